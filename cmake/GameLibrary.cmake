@@ -1,0 +1,23 @@
+# lustrax_game: the game's own code (start-up, gameplay, requests, bridge, screens, popups, widgets)
+# and the desktop platform services. It sees only the engine, never SDL, curl or SQLite directly.
+file(GLOB_RECURSE LUSTRAX_GAME_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/app/*.cpp
+  ${CMAKE_SOURCE_DIR}/game/*.cpp
+  ${CMAKE_SOURCE_DIR}/net/*.cpp
+  ${CMAKE_SOURCE_DIR}/bridge/*.cpp
+  ${CMAKE_SOURCE_DIR}/scenes/*.cpp
+  ${CMAKE_SOURCE_DIR}/popups/*.cpp
+  ${CMAKE_SOURCE_DIR}/ui/*.cpp
+  ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+
+if(LUSTRAX_GAME_SOURCES)
+  add_library(lustrax_game STATIC ${LUSTRAX_GAME_SOURCES})
+  target_link_libraries(lustrax_game PUBLIC lustrax_engine)
+  target_include_directories(lustrax_game PUBLIC ${RAPIDJSON_INCLUDE_DIRS})
+else()
+  # Nothing of the game has landed yet: an empty interface target keeps dependants linking.
+  add_library(lustrax_game INTERFACE)
+  if(TARGET lustrax_engine)
+    target_link_libraries(lustrax_game INTERFACE lustrax_engine)
+  endif()
+endif()
