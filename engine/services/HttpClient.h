@@ -1,0 +1,56 @@
+// The asynchronous HTTP client: GET and POST on one worker thread (libcurl's multi interface),
+// at most 6 connections per host kept alive and reused, further requests waiting their turn.
+// Completions are delivered on the main loop only (through MainQueue).
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace engine {
+
+struct HttpRequest {
+    enum class Method { Get, Post };
+    Method method = Method::Get;
+    std::string url;
+    std::string body;                 // POST body, sent as is
+    std::string contentType = "application/x-www-form-urlencoded";
+    long connectTimeoutSeconds = 10;
+    long readTimeoutSeconds = 30;     // whole transfer
+    std::string tag;                  // free text for the caller's bookkeeping
+};
+
+struct HttpResponse {
+    bool succeeded = false;           // the transfer completed (any HTTP status)
+    long responseCode = 0;            // HTTP status, 0 when no response arrived
+    std::string body;                 // body bytes (may be empty)
+    std::string errorText;            // transport error when !succeeded
+    std::string tag;                  // copied from the request
+};
+
+class HttpClient {
+public:
+    using Callback = std::function<void(const HttpResponse&)>;
+
+    static HttpClient& shared();
+
+    // Queues the request; the callback runs later on the main thread, exactly once, unless the
+    // request is cancelled first. Returns an id for cancel().
+    unsigned long send(const HttpRequest& request, Callback callback);
+
+    // The callback of that request will not run. Safe for ids that already completed.
+    void cancel(unsigned long id);
+
+    // Stops the worker, drops pending callbacks (process end, tests).
+    void shutdown();
+
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace engine
