@@ -1,0 +1,54 @@
+// Text rasterising with SDL_ttf (Blended, Blended_Wrapped for wrapping and line breaks).
+#include "engine/ui/TextRaster.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/ui/FontCache.h"
+
+namespace engine {
+
+TextBitmap rasterizeText(const std::string& text, const TextStyle& style) {
+    TextBitmap out;
+    if (text.empty()) return out;
+    TTF_Font* font = FontCache::font(style.fontFile, style.fontSize);
+    if (!font) return out;
+
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* rendered = nullptr;
+    if (style.wrapWidth > 0 || text.find('\n') != std::string::npos) {
+        int align = TTF_WRAPPED_ALIGN_LEFT;
+        if (style.align == TextHAlignment::Center) align = TTF_WRAPPED_ALIGN_CENTER;
+        if (style.align == TextHAlignment::Right) align = TTF_WRAPPED_ALIGN_RIGHT;
+        // The font is shared through the cache; alignment is set before every wrapped render.
+        TTF_SetFontWrappedAlign(font, align);
+        rendered = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
+                                                  static_cast<Uint32>(style.wrapWidth));
+    } else {
+        rendered = TTF_RenderUTF8_Blended(font, text.c_str(), white);
+    }
+    if (!rendered) {
+        log("Label: cannot render text: %s", TTF_GetError());
+        return out;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(rendered);
+    if (!rgba) return out;
+    out.width = rgba->w;
+    out.height = rgba->h;
+    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < out.height; ++y) {
+        std::memcpy(out.rgba.data() + static_cast<size_t>(y) * out.width * 4,
+                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
+                    static_cast<size_t>(out.width) * 4);
+    }
+    SDL_UnlockSurface(rgba);
+    SDL_FreeSurface(rgba);
+    return out;
+}
+
+}  // namespace engine
