@@ -12,7 +12,7 @@ file(GLOB_RECURSE LUSTRAX_GAME_SOURCES CONFIGURE_DEPENDS
 
 if(LUSTRAX_GAME_SOURCES)
   add_library(lustrax_game STATIC ${LUSTRAX_GAME_SOURCES})
-  target_link_libraries(lustrax_game PUBLIC lustrax_engine)
+  target_link_libraries(lustrax_game PUBLIC lustrax_engine PRIVATE pugixml::pugixml)
   target_include_directories(lustrax_game PUBLIC ${RAPIDJSON_INCLUDE_DIRS})
 else()
   # Nothing of the game has landed yet: an empty interface target keeps dependants linking.
