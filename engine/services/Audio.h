@@ -20,6 +20,23 @@ public:
     virtual void resume() = 0;  // back to the foreground
 };
 
+// Plays nothing; remembers whether music was started so that isMusicPlaying() answers sensibly.
+class SilentAudioBackend : public AudioBackend {
+public:
+    void playMusic(const std::string& fullPath, bool loop) override;
+    void stopMusic() override;
+    bool isMusicPlaying() const override;
+    unsigned playEffect(const std::string& fullPath, bool loop, float pitch, float pan, float gain) override;
+    void stopAllEffects() override;
+    void preloadEffect(const std::string& fullPath) override;
+    void pause() override;
+    void resume() override;
+
+private:
+    bool musicPlaying_ = false;
+    unsigned nextEffectId_ = 1;
+};
+
 class Audio {
 public:
     static Audio& shared();
@@ -35,7 +52,7 @@ public:
     void pause();
     void resume();
 
-    // The backend in use; the silent one until a backend installs another.
+    // The backend in use; the silent one until a backend installs another (nullptr restores it).
     void setBackend(std::unique_ptr<AudioBackend> backend);
     AudioBackend& backend();
 

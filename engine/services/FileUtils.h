@@ -26,7 +26,8 @@ public:
     static std::string writablePath();
     static void setWritablePath(const std::string& directory);
 
-    // Writes a file atomically (temporary file then rename). Returns false on failure.
+    // Writes a file atomically (temporary file, fsync, rename); the file is 0600. A relative path
+    // is taken under writablePath(); missing folders are created. Returns false on failure.
     static bool writeFile(const std::string& path, const std::string& bytes);
 };
 
