@@ -92,8 +92,11 @@ TEST_F(HttpClientTest, GetDeliversCodeAndBodyOnTheMainLoop) {
 
     auto seen = server.requests();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].method, "GET");
-    EXPECT_EQ(seen[0].query, "name=Guest");
+    // The two went out in parallel, so they may arrive in either order.
+    const auto& config = seen[0].path == "/client/ggs" ? seen[0] : seen[1];
+    EXPECT_EQ(config.method, "GET");
+    EXPECT_EQ(config.path, "/client/ggs");
+    EXPECT_EQ(config.query, "name=Guest");
 }
 
 TEST_F(HttpClientTest, PostBodyReachesTheServerByteForByte) {
