@@ -20,7 +20,8 @@ struct HttpRequest {
 };
 
 struct HttpResponse {
-    bool succeeded = false;           // the transfer completed (any HTTP status)
+    bool succeeded = false;           // the transfer completed (any HTTP status); a time-out or a
+                                      // connection cut mid-body is a failure
     long responseCode = 0;            // HTTP status, 0 when no response arrived
     std::string body;                 // body bytes (may be empty)
     std::string errorText;            // transport error when !succeeded
@@ -37,10 +38,12 @@ public:
     // request is cancelled first. Returns an id for cancel().
     unsigned long send(const HttpRequest& request, Callback callback);
 
-    // The callback of that request will not run. Safe for ids that already completed.
+    // The callback of that request will not run, even when its completion is already queued on
+    // MainQueue; a transfer still in flight is aborted. Safe for ids that already completed.
     void cancel(unsigned long id);
 
-    // Stops the worker, drops pending callbacks (process end, tests).
+    // Stops and joins the worker, drops pending callbacks (process end, tests). A later send()
+    // starts a new worker.
     void shutdown();
 
     HttpClient();

@@ -13,8 +13,10 @@ public:
     // open() chose another one first.
     static KeyValueStore& shared();
 
-    // (Re)opens the store on a file; closes the previous one. Returns false (and logs) when the
-    // file cannot be used, in which case the store keeps values in memory only.
+    // (Re)opens the store on a file (missing folders are made 0700); closes the previous one. A
+    // corrupt file is renamed to "<path>.corrupt-<epoch seconds>" and the store starts empty.
+    // Returns false (and logs) when the file cannot be used, in which case the store keeps values
+    // in memory only.
     bool open(const std::string& path);
     void close();
     const std::string& path() const;
