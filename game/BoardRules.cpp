@@ -1,9 +1,9 @@
 // Board rules that need no scene.
 #include "game/BoardRules.h"
 
-std::vector<BoardCell> zigZagCells()
+std::vector<Matrix> zigZagCells()
 {
-    std::vector<BoardCell> cells;
+    std::vector<Matrix> cells;
     cells.reserve(BOARD_CELLS);
     for (int d = 0; d <= (BOARD_COLS - 1) + (BOARD_ROWS - 1); d++) {
         bool up = d % 2 == 0;   // even diagonals walk to the right, odd ones to the left
@@ -16,9 +16,9 @@ std::vector<BoardCell> zigZagCells()
     return cells;
 }
 
-std::vector<BoardCell> colorSplashCells(int cx, int cy, const std::function<bool(int, int)>& excluded)
+std::vector<Matrix> colorSplashCells(int cx, int cy, const std::function<bool(int, int)>& excluded)
 {
-    std::vector<BoardCell> cells;
+    std::vector<Matrix> cells;
     int k = 3;
     int remaining = 14;
     int examined = 1;
@@ -45,11 +45,11 @@ const PowerupPair POWERUP_PAIRS[4] = {
     {1, 0, 2, 0},
 };
 
-std::optional<PowerupSpot> findPowerupSpot(const std::vector<BoardCell>& candidates,
+std::optional<PowerupSpot> findPowerupSpot(const std::vector<Matrix>& candidates,
                                            const std::function<bool(int, int)>& inSolution,
                                            const std::function<int(int, int)>& colorInPlay)
 {
-    for (const BoardCell& c : candidates) {
+    for (const Matrix& c : candidates) {
         if (inSolution(c.x, c.y)) continue;
         if (colorInPlay(c.x, c.y) < 0) continue;
         bool abandoned = false;

@@ -5,25 +5,22 @@
 #include <optional>
 #include <vector>
 
+#include "game/Matrix.h"
+
 constexpr int BOARD_COLS = 7;
 constexpr int BOARD_ROWS = 8;
 constexpr int BOARD_CELLS = BOARD_COLS * BOARD_ROWS;
 
-struct BoardCell {
-    int x = -1;
-    int y = -1;
-    bool operator==(const BoardCell&) const = default;
-};
 
 inline bool cellOnBoard(int x, int y) { return x >= 0 && x < BOARD_COLS && y >= 0 && y < BOARD_ROWS; }
 
 // The 56 cells in deal order: along the anti-diagonals from the bottom-left corner, alternating
 // the walking direction after each one.
-std::vector<BoardCell> zigZagCells();
+std::vector<Matrix> zigZagCells();
 
 // The colour splash walk around (cx, cy): growing squares 3, 5, 7 ... collect up to 14 cells that
 // are on the board and not excluded; squares overlap, so a cell can be collected more than once.
-std::vector<BoardCell> colorSplashCells(int cx, int cy, const std::function<bool(int, int)>& excluded);
+std::vector<Matrix> colorSplashCells(int cx, int cy, const std::function<bool(int, int)>& excluded);
 
 // The four (a, b) offset pairs tried around a powerup candidate cell, in order.
 struct PowerupPair {
@@ -32,13 +29,13 @@ struct PowerupPair {
 extern const PowerupPair POWERUP_PAIRS[4];
 
 struct PowerupSpot {
-    BoardCell cell;
+    Matrix cell;
     int color = -1;   // colour of the pair, which the powerup takes
 };
 
 // Walks the (already shuffled) candidates. inSolution(x, y) must be true off the board too;
 // colorInPlay(x, y) is the colour of an in-play plain gem there, or -1.
-std::optional<PowerupSpot> findPowerupSpot(const std::vector<BoardCell>& candidates,
+std::optional<PowerupSpot> findPowerupSpot(const std::vector<Matrix>& candidates,
                                            const std::function<bool(int, int)>& inSolution,
                                            const std::function<int(int, int)>& colorInPlay);
 

@@ -20,10 +20,10 @@ TEST(ZigZag, MatchesTheDealTable)
         {2, 4, 7, 13, 16, 26, 28},
         {0, 1, 5, 6, 14, 15, 27},
     };
-    std::vector<BoardCell> cells = zigZagCells();
+    std::vector<Matrix> cells = zigZagCells();
     ASSERT_EQ(cells.size(), 56u);
     for (int i = 0; i < 56; i++) {
-        const BoardCell& c = cells[i];
+        const Matrix& c = cells[i];
         EXPECT_EQ(table[7 - c.y][c.x], i) << "cell (" << c.x << "," << c.y << ")";
     }
 }
@@ -31,9 +31,9 @@ TEST(ZigZag, MatchesTheDealTable)
 TEST(ColorSplash, OpenBoardCollectsFirstSquareThenFiveOfTheNext)
 {
     // At (3, 4) nothing excluded: the 3x3 square gives 9, the 5x5 square then 5 more.
-    std::vector<BoardCell> cells = colorSplashCells(3, 4, [](int, int) { return false; });
+    std::vector<Matrix> cells = colorSplashCells(3, 4, [](int, int) { return false; });
     ASSERT_EQ(cells.size(), 14u);
-    std::vector<BoardCell> expected = {
+    std::vector<Matrix> expected = {
         {2, 3}, {2, 4}, {2, 5}, {3, 3}, {3, 4}, {3, 5}, {4, 3}, {4, 4}, {4, 5},
         {1, 2}, {1, 3}, {1, 4}, {1, 5}, {1, 6}};
     EXPECT_EQ(cells, expected);
@@ -43,11 +43,11 @@ TEST(ColorSplash, CornerOverlapCollectsInnerCellsAgain)
 {
     // At (0, 0): the 3x3 square holds 4 board cells, the 5x5 square 9 (4 of them again), then one
     // from the 7x7 square.
-    std::vector<BoardCell> cells = colorSplashCells(0, 0, [](int, int) { return false; });
+    std::vector<Matrix> cells = colorSplashCells(0, 0, [](int, int) { return false; });
     ASSERT_EQ(cells.size(), 14u);
-    EXPECT_EQ(cells[0], (BoardCell{0, 0}));
-    EXPECT_EQ(cells[4], (BoardCell{0, 0}));
-    EXPECT_EQ(cells[13], (BoardCell{0, 0}));
+    EXPECT_EQ(cells[0], (Matrix{0, 0}));
+    EXPECT_EQ(cells[4], (Matrix{0, 0}));
+    EXPECT_EQ(cells[13], (Matrix{0, 0}));
     std::set<std::pair<int, int>> distinct;
     for (auto& c : cells) distinct.insert({c.x, c.y});
     EXPECT_EQ(distinct.size(), 9u);
@@ -56,8 +56,8 @@ TEST(ColorSplash, CornerOverlapCollectsInnerCellsAgain)
 TEST(ColorSplash, ExcludedCellsAreSkippedAndTheWalkEnds)
 {
     // Everything but (6, 7) excluded: the walk ends by its examined-cell counter.
-    std::vector<BoardCell> cells = colorSplashCells(0, 0, [](int x, int y) { return !(x == 6 && y == 7); });
-    for (auto& c : cells) EXPECT_EQ(c, (BoardCell{6, 7}));
+    std::vector<Matrix> cells = colorSplashCells(0, 0, [](int x, int y) { return !(x == 6 && y == 7); });
+    for (auto& c : cells) EXPECT_EQ(c, (Matrix{6, 7}));
     // All excluded: nothing, and it still ends.
     EXPECT_TRUE(colorSplashCells(3, 3, [](int, int) { return true; }).empty());
 }
@@ -75,7 +75,7 @@ struct TestBoard {
     int colorAt(int x, int y) const { return cellOnBoard(x, y) ? color[x][y] : -1; }
 };
 
-std::optional<PowerupSpot> search(const TestBoard& b, std::vector<BoardCell> candidates)
+std::optional<PowerupSpot> search(const TestBoard& b, std::vector<Matrix> candidates)
 {
     return findPowerupSpot(
         candidates, [&](int x, int y) { return b.inSolution(x, y); },
@@ -86,7 +86,7 @@ TEST(PowerupPlacement, EachShapeIsFoundWithThePairsColour)
 {
     struct Case {
         const char* shape;
-        BoardCell a, b;
+        Matrix a, b;
     };
     const Case cases[] = {
         {"vertical", {2, 5}, {2, 4}},
@@ -101,7 +101,7 @@ TEST(PowerupPlacement, EachShapeIsFoundWithThePairsColour)
         b.color[2][3] = 0;
         auto spot = search(b, {{2, 3}});
         ASSERT_TRUE(spot) << c.shape;
-        EXPECT_EQ(spot->cell, (BoardCell{2, 3})) << c.shape;
+        EXPECT_EQ(spot->cell, (Matrix{2, 3})) << c.shape;
         EXPECT_EQ(spot->color, 4) << c.shape;
     }
 }
@@ -116,7 +116,7 @@ TEST(PowerupPlacement, SolutionCellsAndEdgesAbandonTheCandidate)
     // (4, 1) is then taken.
     auto spot = search(b, {{2, 3}, {6, 0}, {4, 1}});
     ASSERT_TRUE(spot);
-    EXPECT_EQ(spot->cell, (BoardCell{4, 1}));
+    EXPECT_EQ(spot->cell, (Matrix{4, 1}));
     EXPECT_EQ(spot->color, 3);
     // The candidate itself in the solution is skipped.
     b.solution = {{4, 1}};
