@@ -1,0 +1,75 @@
+// Texture: decoding with SDL_image into RGBA pixels, and PNG output.
+#include "engine/render/Texture.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cstring>
+
+#include "engine/base/Log.h"
+#include "engine/render/Renderer.h"
+
+namespace engine {
+
+Texture::~Texture() { Renderer::textureDestroyed(this); }
+
+Texture* Texture::createWithFile(const std::string& fullPath) {
+    SDL_Surface* loaded = fullPath.empty() ? nullptr : IMG_Load(fullPath.c_str());
+    if (!loaded) {
+        log("Texture: cannot load image \"%s\": %s", fullPath.c_str(),
+            fullPath.empty() ? "file not found" : IMG_GetError());
+        return nullptr;
+    }
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    if (!rgba) {
+        log("Texture: cannot convert image \"%s\": %s", fullPath.c_str(), SDL_GetError());
+        return nullptr;
+    }
+    std::vector<uint8_t> pixels(size_t(rgba->w) * rgba->h * 4);
+    SDL_LockSurface(rgba);
+    for (int y = 0; y < rgba->h; ++y)
+        std::memcpy(pixels.data() + size_t(y) * rgba->w * 4,
+                    static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch, size_t(rgba->w) * 4);
+    SDL_UnlockSurface(rgba);
+    Texture* texture = createWithPixels(rgba->w, rgba->h, std::move(pixels));
+    SDL_FreeSurface(rgba);
+    if (texture) texture->path_ = fullPath;
+    return texture;
+}
+
+Texture* Texture::createWithPixels(int width, int height, std::vector<uint8_t> rgba) {
+    if (width < 0 || height < 0 || rgba.size() != size_t(width) * height * 4) {
+        log("Texture: %zu bytes do not make a %dx%d RGBA image", rgba.size(), width, height);
+        return nullptr;
+    }
+    auto* texture = new Texture;
+    texture->width_ = width;
+    texture->height_ = height;
+    texture->rgba_ = std::move(rgba);
+    texture->autorelease();
+    return texture;
+}
+
+void Texture::updatePixels(int width, int height, std::vector<uint8_t> rgba) {
+    if (width < 0 || height < 0 || rgba.size() != size_t(width) * height * 4) {
+        log("Texture: %zu bytes do not make a %dx%d RGBA image", rgba.size(), width, height);
+        return;
+    }
+    width_ = width;
+    height_ = height;
+    rgba_ = std::move(rgba);
+    ++version_;
+}
+
+bool Texture::savePng(const std::string& path) const {
+    if (width_ == 0 || height_ == 0) return false;
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<uint8_t*>(rgba_.data()), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return ok;
+}
+
+}  // namespace engine
