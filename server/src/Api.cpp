@@ -1,0 +1,482 @@
+// The operations. Each handler validates its input, refuses early with a message, then acts.
+//
+// Sections: helpers | routing | configuration and time | sign-in and NewUser | GetGame |
+// CheckUser | profile | friends and bans | reports | scores and results | league rule
+#include "server/src/Api.h"
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+
+#include "server/src/Log.h"
+#include "server/src/Schedule.h"
+#include "server/src/Text.h"
+
+namespace lustrax::server {
+
+// ---- helpers ------------------------------------------------------------------------------
+
+struct Api::Call {
+  const ApiRequest& request;
+  Params params;
+  std::int64_t nowMs;
+  std::string op;
+
+  std::string_view get(std::string_view name) const {
+    auto it = params.find(name);
+    return it == params.end() ? std::string_view() : std::string_view(it->second);
+  }
+  bool has(std::string_view name) const { return params.count(name) > 0; }
+};
+
+namespace {
+
+const char* const OPERATIONS[] = {"CheckUser",       "NewUser",          "GetGame",
+                                  "SetTagline",      "SetProfileImage",  "AddFriendByName",
+                                  "RemoveFriend",    "GetFriends",       "GetFriendData",
+                                  "GetLeaderboardExtras", "AddTaglineBanByName", "GetTaglineBanData",
+                                  "GetTaglineBans",  "RemoveTaglineBan", "ReportPlayer",
+                                  "PostScore",       "GetResults"};
+
+constexpr int RESULTS_LIMIT = 100;
+constexpr int HISTORY = 50;
+// A score is plausible up to 12 points per crushed gem (the best a powerup gives, with the
+// 20 % level bonus) plus a margin; 83 seconds of play cannot crush more than this many gems.
+constexpr std::int64_t MAX_GEMS = 6000;
+constexpr std::int64_t POINTS_PER_GEM = 12;
+constexpr std::int64_t POINTS_MARGIN = 100;
+
+ApiResponse ok(std::string body) {
+  ApiResponse r;
+  r.body = std::move(body);
+  r.ok = true;
+  return r;
+}
+
+ApiResponse refuse(std::string_view msg, int status = 200, std::string_view s = "Error") {
+  ApiResponse r;
+  r.status = status;
+  r.body = JsonObject().str("s", s).str("msg", msg).done();
+  return r;
+}
+
+// The desktop sign-in endpoint; not one of the game's seventeen.
+constexpr std::string_view SIGN_IN = "SignIn";
+
+}  // namespace
+
+Api::Api(Storage& storage, Secret secret, Clock clock, ApiOptions options)
+    : storage_(storage),
+      secret_(std::move(secret)),
+      clock_(clock),
+      options_(std::move(options)),
+      writes_(options_.writeBurst, options_.writesPerMinute),
+      reports_(options_.reportBurst, options_.reportsPerMinute),
+      signIns_(options_.signInBurst, options_.signInsPerMinute) {
+  setPublicUrls(options_.publicUrls);
+}
+
+void Api::setPublicUrls(std::vector<std::string> urls) {
+  options_.publicUrls = std::move(urls);
+  JsonObject doc;
+  doc.str("s", "OK");
+  auto list = [&](std::string_view op) {
+    std::vector<std::string> out;
+    for (const auto& base : options_.publicUrls) out.push_back(base + "/" + std::string(op));
+    return out;
+  };
+  for (const char* op : OPERATIONS) doc.strings(op, list(op));
+  doc.strings(SIGN_IN, list(SIGN_IN));
+  configReply_ = doc.done();
+}
+
+// ---- routing ------------------------------------------------------------------------------
+
+ApiResponse Api::handle(const ApiRequest& request) {
+  std::int64_t now = clock_.nowMs();
+  std::string_view path = request.path;
+  ApiResponse r;
+  std::string op = path.size() > 1 ? std::string(path.substr(1)) : std::string();
+  if (path == "/client/ggs") {
+    if (request.method != "GET") {
+      r = refuse("Use GET.", 405);
+    } else {
+      r = config();
+    }
+    r.op = "config";
+    return r;
+  }
+  if (path == "/client/time") {
+    r = request.method == "GET" ? ok(JsonObject().str("s", "OK").num("t", now).done()) : refuse("Use GET.", 405);
+    r.op = "time";
+    return r;
+  }
+  auto params = parseParams(request.query);
+  if (params && request.method == "POST" && !request.body.empty()) {
+    // Form values; a value in the query wins over the same name in the body.
+    auto form = parseParams(request.body);
+    if (!form) {
+      params.reset();
+    } else {
+      params->merge(*form);
+    }
+  }
+  if (!params) {
+    r = refuse("The request is not properly escaped.", 400);
+    r.op = "malformed";
+    return r;
+  }
+  Call call{request, std::move(*params), now, op};
+  try {
+    r = dispatch(call);
+  } catch (const StorageError& e) {
+    logLine(LogLevel::Error, "event=storage_error op=" + logValue(op) + " error=" + logValue(e.what()));
+    r = refuse("The server could not do this now; please try again.", 500);
+    r.error = true;
+  } catch (const std::exception& e) {
+    logLine(LogLevel::Error, "event=handler_error op=" + logValue(op) + " error=" + logValue(e.what()));
+    r = refuse("The server could not do this now; please try again.", 500);
+    r.error = true;
+  }
+  if (r.op.empty()) r.op = op;
+  return r;
+}
+
+ApiResponse Api::dispatch(Call& call) {
+  const std::string& op = call.op;
+  std::string_view method = call.request.method;
+  // Methods as the game sends them.
+  static const std::pair<const char*, const char*> METHODS[] = {
+      {"CheckUser", "GET"},          {"NewUser", "GET"},          {"GetGame", "GET"},
+      {"SetTagline", "POST"},        {"SetProfileImage", "POST"}, {"AddFriendByName", "GET"},
+      {"RemoveFriend", "GET"},       {"GetFriends", "GET"},       {"GetFriendData", "GET"},
+      {"GetLeaderboardExtras", "GET"}, {"AddTaglineBanByName", "GET"}, {"GetTaglineBanData", "GET"},
+      {"GetTaglineBans", "GET"},     {"RemoveTaglineBan", "GET"}, {"ReportPlayer", "GET"},
+      {"PostScore", "POST"},         {"GetResults", "GET"},       {"SignIn", "POST"}};
+  const char* expected = nullptr;
+  for (const auto& [name, m] : METHODS) {
+    if (op == name) expected = m;
+  }
+  if (!expected) {
+    ApiResponse r = refuse("No such operation.", 404);
+    r.op = "other";
+    return r;
+  }
+  if (method != expected) return refuse(std::string("Use ") + expected + ".", 405);
+
+  if (op == "SignIn") return signIn(call);
+  if (op == "NewUser") return newUser(call);
+  if (op == "GetGame") return getGame(call);
+  if (op == "CheckUser") return checkUser(call);
+  if (op == "SetTagline") return setTagline(call);
+  if (op == "SetProfileImage") return setProfileImage(call);
+  if (op == "AddFriendByName") return listChange(call, ListKind::Friends, true);
+  if (op == "RemoveFriend") return listChange(call, ListKind::Friends, false);
+  if (op == "AddTaglineBanByName") return listChange(call, ListKind::TaglineBans, true);
+  if (op == "RemoveTaglineBan") return listChange(call, ListKind::TaglineBans, false);
+  if (op == "GetFriends") return getList(call, ListKind::Friends);
+  if (op == "GetTaglineBans" || op == "GetTaglineBanData") return getList(call, ListKind::TaglineBans);
+  if (op == "GetFriendData") return getFriendData(call);
+  if (op == "GetLeaderboardExtras") return leaderboardExtras(call);
+  if (op == "ReportPlayer") return reportPlayer(call);
+  if (op == "PostScore") return postScore(call);
+  return getResults(call);
+}
+
+std::optional<Player> Api::authenticate(Call&, std::string_view key, ApiResponse& refusal) {
+  if (key.empty()) {
+    refusal = refuse("Please sign in first.", 200, "Unauthorized");
+    return std::nullopt;
+  }
+  std::optional<Player> p;
+  if (looksLikeClientKey(key)) p = storage_.findPlayerByKeyHash(hashClientKey(key));
+  if (!p) refusal = refuse("Your sign-in has expired; please sign in again.", 200, "Unauthorized");
+  return p;
+}
+
+int Api::leagueOf(std::int64_t playerId) {
+  PlayerStats s = storage_.stats(playerId, HISTORY);
+  return leagueFor(s.games, ratingOf(s.recentScores));
+}
+
+// ---- configuration ------------------------------------------------------------------------
+
+ApiResponse Api::config() { return ok(configReply_); }
+
+// ---- sign-in and NewUser ------------------------------------------------------------------
+
+// POST /SignIn with the form n, e, p: registers the name with an Argon2id password on first use,
+// otherwise checks the password; answers a proof that NewUser takes as "proof".
+ApiResponse Api::signIn(Call& call) {
+  if (!signIns_.allow(call.request.peer, call.nowMs)) return refuse("Too many sign-ins; please wait a minute.", 429);
+  std::string_view name = call.get("n"), email = call.get("e"), password = call.get("p");
+  if (auto bad = checkName(name)) return refuse(*bad);
+  if (auto bad = checkEmail(email)) return refuse(*bad);
+  if (password.size() < 8 || password.size() > 128) return refuse("The password needs 8 to 128 characters.");
+  const std::string wrong = "Wrong name, e-mail address or password.";
+
+  std::optional<Account> account = storage_.findAccountByName(name);
+  if (!account) {
+    NewPlayer np{std::string(name), std::string(email), hashPassword(password), "", call.nowMs};
+    if (auto c = normaliseCountry(call.get("c"))) np.country = *c;
+    if (auto created = storage_.createPlayer(np)) {
+      logLine(LogLevel::Info, "event=registered player=" + std::to_string(created->id));
+      account = Account{*created, np.passwordHash};
+    } else {
+      account = storage_.findAccountByName(name);  // registered a moment ago by someone else
+      if (!account) return refuse(wrong);
+      if (!verifyPassword(account->passwordHash, password)) return refuse(wrong);
+    }
+  } else if (nameKey(account->player.email) != nameKey(email) || !verifyPassword(account->passwordHash, password)) {
+    return refuse(wrong);
+  }
+  std::string proof = makeProof(secret_, account->player.id, account->player.name, call.nowMs + options_.proofLifetimeMs);
+  return ok(JsonObject().str("s", "OK").str("proof", proof).str("n", account->player.name).done());
+}
+
+ApiResponse Api::newUser(Call& call) {
+  std::string_view name = call.get("n"), email = call.get("e"), proof = call.get("proof");
+  if (!signIns_.allow(call.request.peer, call.nowMs)) return refuse("Too many sign-ins; please wait a minute.", 429);
+  if (auto bad = checkName(name)) return refuse(*bad);
+  if (auto bad = checkEmail(email)) return refuse(*bad);
+  if (proof.empty()) return refuse("Please sign in first.", 200, "Unauthorized");
+  auto claims = checkProof(secret_, proof, call.nowMs);
+  if (!claims || claims->nameKey != nameKey(name)) {
+    return refuse("The sign-in could not be confirmed; please sign in again.", 200, "Unauthorized");
+  }
+  std::optional<Player> p = storage_.findPlayerById(claims->playerId);
+  if (!p || nameKey(p->name) != claims->nameKey) {
+    return refuse("The sign-in could not be confirmed; please sign in again.", 200, "Unauthorized");
+  }
+  if (nameKey(p->email) != nameKey(email)) return refuse("The e-mail address does not match this player.");
+  if (auto c = normaliseCountry(call.get("c")); c && *c != p->country) {
+    storage_.setCountry(p->id, *c);
+    p->country = *c;
+  }
+  std::string key = newClientKey();
+  storage_.addKeyHash(p->id, hashClientKey(key), call.nowMs, options_.keysPerPlayer);
+  PlayerStats s = storage_.stats(p->id, HISTORY);
+  logLine(LogLevel::Info, "event=signed_in player=" + std::to_string(p->id));
+  return ok(JsonObject()
+                .str("s", "OK")
+                .str("k", key)
+                .str("n", p->name)
+                .str("e", p->email)
+                .str("tl", p->tagline)
+                .str("c", p->country)
+                .num("rn", leagueFor(s.games, ratingOf(s.recentScores)))
+                .num("ts", s.totalScore)
+                .done());
+}
+
+// ---- GetGame ------------------------------------------------------------------------------
+
+ApiResponse Api::getGame(Call& call) {
+  // Everybody gets the seed, guests (empty key) included: it only has to be secret before its
+  // game, and it is handed out only for the running or the next game.
+  CyclePoint p = cyclePoint(call.nowMs);
+  std::int64_t game = seedGame(p);
+  // {"s":"OK","board":" is 19 characters, so the digits sit at offsets 19..35.
+  std::string body = "{\"s\":\"OK\",\"board\":\"" + boardSeed(secret_, game) + "\"";
+  body += ",\"g\":" + std::to_string(game) + ",\"cs\":" + std::to_string(p.second) + "}";
+  return ok(std::move(body));
+}
+
+// ---- CheckUser ----------------------------------------------------------------------------
+
+ApiResponse Api::checkUser(Call& call) {
+  if (call.get("v") != std::to_string(CLIENT_PROTOCOL)) return refuse("Please update the game.", 200, "Outdated");
+  ApiResponse refusal;
+  auto p = authenticate(call, call.get("k"), refusal);
+  if (!p) return refusal;
+  PlayerStats s = storage_.stats(p->id, HISTORY);
+  std::int64_t rating = ratingOf(s.recentScores);
+  return ok(JsonObject()
+                .str("s", "OK")
+                .num("av", rating)
+                .num("bs", s.bestScore)
+                .num("bc", s.bestGems)
+                .num("ts", s.totalScore)
+                .num("tc", s.totalGems)
+                .num("tg", s.games)
+                .nums("ma", s.recentScores)
+                .str("tl", p->tagline)
+                .num("rn", leagueFor(s.games, rating))
+                .done());
+}
+
+// ---- profile ------------------------------------------------------------------------------
+
+ApiResponse Api::setTagline(Call& call) {
+  if (call.get("v") != std::to_string(CLIENT_PROTOCOL)) return refuse("Please update the game.", 200, "Outdated");
+  ApiResponse refusal;
+  auto p = authenticate(call, call.get("k"), refusal);
+  if (!p) return refusal;
+  if (!writes_.allow("p" + std::to_string(p->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
+  std::string_view raw = call.get("m");
+  if (raw.size() > 1024) return refuse("The tagline is too long.");
+  auto tagline = cleanTagline(raw);
+  if (!tagline) return refuse("The tagline is not valid text.");
+  storage_.setTagline(p->id, *tagline);
+  return ok(JsonObject().str("s", "OK").str("tl", *tagline).done());
+}
+
+ApiResponse Api::setProfileImage(Call& call) {
+  ApiResponse refusal;
+  auto p = authenticate(call, call.get("k"), refusal);
+  if (!p) return refusal;
+  if (!writes_.allow("p" + std::to_string(p->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
+  std::string_view url = call.get("url");
+  if (!isAcceptableImageUrl(url)) return refuse("The picture address is not an http or https address.");
+  storage_.setImageUrl(p->id, url);
+  return ok(JsonObject().str("s", "OK").done());
+}
+
+ApiResponse Api::leaderboardExtras(Call& call) {
+  std::string_view name = call.get("n");
+  if (auto bad = checkName(name)) return refuse(*bad);
+  auto p = storage_.findPlayerByName(name);
+  if (!p) return refuse("No player of that name.");
+  return ok(JsonObject().str("s", "OK").str("t", p->tagline).str("url", p->imageUrl).str("cc", p->country).done());
+}
+
+// ---- friends and bans ---------------------------------------------------------------------
+
+ApiResponse Api::listChange(Call& call, ListKind kind, bool add) {
+  ApiResponse refusal;
+  auto me = authenticate(call, call.get("k"), refusal);
+  if (!me) return refusal;
+  if (!writes_.allow("p" + std::to_string(me->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
+  std::string_view name = call.get("f");
+  if (auto bad = checkName(name)) return refuse(*bad);
+  auto other = storage_.findPlayerByName(name);
+  if (!other) return refuse("There is no player named " + std::string(name) + ".");
+  const bool friends = kind == ListKind::Friends;
+  if (other->id == me->id) {
+    return refuse(friends ? "You cannot add yourself as a friend." : "You cannot hide your own tagline.");
+  }
+  if (add) {
+    if (!storage_.addToList(kind, me->id, other->id)) {
+      return refuse(other->name + (friends ? " is already your friend." : "'s tagline is already hidden."));
+    }
+  } else if (!storage_.removeFromList(kind, me->id, other->id)) {
+    return refuse(other->name + (friends ? " is not your friend." : "'s tagline is not hidden."));
+  }
+  return ok(JsonObject().str("s", "OK").done());
+}
+
+ApiResponse Api::getList(Call& call, ListKind kind) {
+  ApiResponse refusal;
+  auto me = authenticate(call, call.get("k"), refusal);
+  if (!me) return refusal;
+  return ok(JsonObject().str("s", "OK").strings("f", storage_.list(kind, me->id)).done());
+}
+
+ApiResponse Api::getFriendData(Call& call) {
+  ApiResponse refusal;
+  auto me = authenticate(call, call.get("k"), refusal);
+  if (!me) return refusal;
+  std::string_view name = call.get("f");
+  if (auto bad = checkName(name)) return refuse(*bad);
+  auto other = storage_.findPlayerByName(name);
+  if (!other) return refuse("There is no player named " + std::string(name) + ".");
+  PlayerStats s = storage_.stats(other->id, 0);
+  return ok(JsonObject().str("s", "OK").str("tl", other->tagline).str("c", other->country).num("bs", s.bestScore).done());
+}
+
+// ---- reports ------------------------------------------------------------------------------
+
+ApiResponse Api::reportPlayer(Call& call) {
+  ApiResponse refusal;
+  auto me = authenticate(call, call.get("k"), refusal);
+  if (!me) return refusal;
+  std::string_view kind = call.get("bad");
+  if (kind != "name" && kind != "tagline") return refuse("Say what is reported: bad=name or bad=tagline.");
+  std::string_view name = call.get("name");
+  if (auto bad = checkName(name)) return refuse(*bad);
+  auto other = storage_.findPlayerByName(name);
+  if (!other) return refuse("There is no player named " + std::string(name) + ".");
+  if (other->id == me->id) return refuse("You cannot report yourself.");
+  if (!reports_.allow("p" + std::to_string(me->id), call.nowMs)) return refuse("Too many reports; please wait a while.", 429);
+  Report rep{me->id, other->id, std::string(kind), kind == "name" ? other->name : other->tagline, call.nowMs};
+  if (!storage_.addReport(rep)) return refuse("You have already reported this.");
+  logLine(LogLevel::Info, "event=report reporter=" + std::to_string(me->id) + " target=" + std::to_string(other->id) +
+                              " kind=" + std::string(kind));
+  return ok(JsonObject().str("s", "OK").done());
+}
+
+// ---- scores and results -------------------------------------------------------------------
+
+ApiResponse Api::postScore(Call& call) {
+  ApiResponse refusal;
+  auto me = authenticate(call, call.get("k"), refusal);
+  if (!me) return refusal;
+  auto score = parseInt(call.get("s"));
+  auto gems = parseInt(call.get("ac"));
+  if (!score || !gems) return refuse("The score and the gem count must be whole numbers.");
+  if (*gems < 0 || *gems > MAX_GEMS || *score < 0 || *score > *gems * POINTS_PER_GEM + POINTS_MARGIN) {
+    logLine(LogLevel::Warn, "event=implausible_score player=" + std::to_string(me->id) + " score=" +
+                                std::to_string(*score) + " gems=" + std::to_string(*gems));
+    return refuse("This score is not possible.");
+  }
+  CyclePoint p = cyclePoint(call.nowMs);
+  std::int64_t game = postingGame(p);
+  if (game < 0) return refuse("Scores are taken only right after a game, until its results are out.", 200, "Closed");
+  if (!writes_.allow("p" + std::to_string(me->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
+  if (auto c = normaliseCountry(call.get("c")); c && *c != me->country) storage_.setCountry(me->id, *c);
+  // The league the player was in when the game was played, so the score lands on the board the
+  // client asks for at 130.
+  ScoreEntry e{me->id, game, *score, *gems, leagueOf(me->id), call.nowMs};
+  if (storage_.recordScore(e) == RecordResult::Duplicate) {
+    return refuse("A score for this game was already posted.", 200, "Duplicate");
+  }
+  return ok(JsonObject().str("s", "OK").num("g", game).done());
+}
+
+ApiResponse Api::getResults(Call& call) {
+  auto league = parseInt(call.get("r"));
+  if (!league || *league < 0 || *league > 5) return refuse("Unknown league.");
+  std::int64_t game = resultsGame(cyclePoint(call.nowMs));
+  std::vector<ResultRow> rows = storage_.results(game, static_cast<int>(*league), RESULTS_LIMIT);
+  std::vector<std::string> names, taglines, countries;
+  std::vector<std::int64_t> scores, gems;
+  for (auto& r : rows) {
+    names.push_back(std::move(r.name));
+    taglines.push_back(std::move(r.tagline));
+    countries.push_back(std::move(r.country));
+    scores.push_back(r.score);
+    gems.push_back(r.gems);
+  }
+  // The parallel array "s" is the scores: this reply has no status member. The game reads "u"
+  // to tell a board from a refusal.
+  ApiResponse r = ok(JsonObject()
+                         .strings("u", names)
+                         .nums("s", scores)
+                         .strings("t", taglines)
+                         .nums("tc", gems)
+                         .strings("c", countries)
+                         .num("g", game)
+                         .done());
+  return r;
+}
+
+// ---- league rule --------------------------------------------------------------------------
+
+std::int64_t Api::ratingOf(const std::vector<std::int64_t>& recent) {
+  if (recent.empty()) return 0;
+  std::size_t n = std::min<std::size_t>(recent.size(), HISTORY);
+  std::int64_t sum = std::accumulate(recent.end() - static_cast<std::ptrdiff_t>(n), recent.end(), std::int64_t{0});
+  return sum / static_cast<std::int64_t>(n);
+}
+
+int Api::leagueFor(std::int64_t games, std::int64_t rating) {
+  if (games < 5) return 0;
+  static const std::int64_t FLOORS[] = {400, 800, 1400, 2200};  // Silver, Gold, Diamond, Platinum
+  int league = 1;
+  for (std::int64_t f : FLOORS) {
+    if (rating >= f) ++league;
+  }
+  return league;
+}
+
+}  // namespace lustrax::server

@@ -1,0 +1,89 @@
+// The game's operations, independent of the HTTP machinery: a request (method, path, query,
+// body, peer) in, a JSON reply out. Every refusal is a JSON object with "s" other than "OK" and
+// a "msg"; nothing here throws to the caller except on a bug.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "server/src/Clock.h"
+#include "server/src/Crypto.h"
+#include "server/src/RateLimiter.h"
+#include "server/storage/Storage.h"
+
+namespace lustrax::server {
+
+constexpr int CLIENT_PROTOCOL = 17;
+
+struct ApiOptions {
+  std::vector<std::string> publicUrls;  // base URLs, e.g. "http://127.0.0.1:8080"
+  std::int64_t proofLifetimeMs = 10 * 60 * 1000;
+  int keysPerPlayer = 8;                // devices a player stays signed in on
+  double writeBurst = 20, writesPerMinute = 60;     // per player
+  double reportBurst = 5, reportsPerMinute = 2;     // per player
+  double signInBurst = 10, signInsPerMinute = 10;   // per address
+};
+
+struct ApiRequest {
+  std::string_view method;  // "GET", "POST", ...
+  std::string_view path;    // without the query
+  std::string_view query;   // after '?', still escaped
+  std::string_view body;
+  std::string peer;         // the client's address, for per-address limits
+};
+
+struct ApiResponse {
+  int status = 200;
+  std::string body;
+  std::string contentType = "application/json";
+  std::string op;      // the operation's name for the metrics and the access log
+  bool ok = false;     // "s" was "OK"
+  bool error = false;  // the server failed (storage), not the client
+};
+
+class Api {
+ public:
+  Api(Storage& storage, Secret secret, Clock clock, ApiOptions options);
+  ApiResponse handle(const ApiRequest& request);
+  // The base URLs the configuration lists; call before serving.
+  void setPublicUrls(std::vector<std::string> urls);
+
+  // The league rule: 0 ("Unrated") below 5 games, then 1..5 by the rating.
+  static int leagueFor(std::int64_t games, std::int64_t rating);
+  // The rating: the average score of the newest 50 games.
+  static std::int64_t ratingOf(const std::vector<std::int64_t>& recentScores);
+
+ private:
+  struct Call;
+  ApiResponse dispatch(Call& call);
+  ApiResponse config();
+  ApiResponse signIn(Call& call);
+  ApiResponse newUser(Call& call);
+  ApiResponse getGame(Call& call);
+  ApiResponse checkUser(Call& call);
+  ApiResponse setTagline(Call& call);
+  ApiResponse setProfileImage(Call& call);
+  ApiResponse listChange(Call& call, ListKind kind, bool add);
+  ApiResponse getList(Call& call, ListKind kind);
+  ApiResponse getFriendData(Call& call);
+  ApiResponse leaderboardExtras(Call& call);
+  ApiResponse reportPlayer(Call& call);
+  ApiResponse postScore(Call& call);
+  ApiResponse getResults(Call& call);
+
+  std::optional<Player> authenticate(Call& call, std::string_view key, ApiResponse& refusal);
+  int leagueOf(std::int64_t playerId);
+
+  Storage& storage_;
+  Secret secret_;
+  Clock clock_;
+  ApiOptions options_;
+  std::string configReply_;
+  RateLimiter writes_;
+  RateLimiter reports_;
+  RateLimiter signIns_;
+};
+
+}  // namespace lustrax::server

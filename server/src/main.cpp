@@ -1,0 +1,229 @@
+// lustrax-server: the command line, the environment, the secret, the storage, then serve.
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "server/src/Api.h"
+#include "server/src/HttpServer.h"
+#include "server/src/Log.h"
+#include "server/src/Metrics.h"
+
+using namespace lustrax::server;
+
+namespace {
+
+const char* const VERSION = "lustrax-server 0.1.0";
+
+const char* const USAGE = R"(Usage: lustrax-server [options]
+Each option can also be set by the environment variable named after it.
+
+  --listen ADDR:PORT        where to listen (LUSTRAX_LISTEN; default 127.0.0.1:8080; port 0 picks one)
+  --db URL                  sqlite:PATH or postgresql://... (LUSTRAX_DB;
+                            default sqlite:<data folder>/server.sqlite)
+  --public-url URL          a base URL the configuration lists for every operation; repeat for
+                            several instances (LUSTRAX_PUBLIC_URL, separated by spaces or commas;
+                            default http://<listen address>)
+  --secret-file PATH        the seed and sign-in secret; created with permissions 0600 when absent
+                            (LUSTRAX_SECRET_FILE; default <data folder>/server.secret)
+  --log-level LEVEL         error, warn, info (access log) or debug (LUSTRAX_LOG_LEVEL; default info)
+  --threads N               I/O threads (LUSTRAX_THREADS; default one per core)
+  --max-connections N       open connections in all (LUSTRAX_MAX_CONNECTIONS; default 20000)
+  --max-connections-per-address N   (LUSTRAX_MAX_CONNECTIONS_PER_ADDRESS; default 1000)
+  --read-timeout-ms N       time for a whole request, and the idle time of a kept connection
+                            (LUSTRAX_READ_TIMEOUT_MS; default 5000)
+  --signins-per-minute N    sign-ins per address and minute after a burst of the same size;
+                            0 turns the limit off (LUSTRAX_SIGNINS_PER_MINUTE; default 10)
+  --writes-per-minute N     writes per player and minute after a burst of 20; 0 turns it off
+                            (LUSTRAX_WRITES_PER_MINUTE; default 60)
+  --clock-offset-ms N       added to the system clock, for tests and rehearsals
+                            (LUSTRAX_CLOCK_OFFSET_MS; default 0)
+  --help, --version
+The data folder is $XDG_DATA_HOME/lustrax, or ~/.local/share/lustrax.
+)";
+
+struct Settings {
+  std::string listen = "127.0.0.1:8080";
+  std::string db;
+  std::vector<std::string> publicUrls;
+  std::string secretFile;
+  std::string logLevel = "info";
+  long threads = 0, maxConnections = 20000, maxPerAddress = 1000, readTimeoutMs = 5000;
+  long signinsPerMinute = 10, writesPerMinute = 60;
+  long long clockOffsetMs = 0;
+};
+
+[[noreturn]] void usageError(const std::string& msg) {
+  std::fprintf(stderr, "lustrax-server: %s\nTry --help.\n", msg.c_str());
+  std::exit(2);
+}
+
+long long toNumber(const std::string& flag, const std::string& v) {
+  try {
+    std::size_t used = 0;
+    long long n = std::stoll(v, &used);
+    if (used == v.size()) return n;
+  } catch (const std::exception&) {
+  }
+  usageError(flag + " needs a whole number, not \"" + v + "\"");
+}
+
+std::vector<std::string> splitList(const std::string& text) {
+  std::vector<std::string> out;
+  std::string item;
+  for (char c : text + " ") {
+    if (c == ' ' || c == ',') {
+      if (!item.empty()) out.push_back(item);
+      item.clear();
+    } else {
+      item.push_back(c);
+    }
+  }
+  return out;
+}
+
+std::string dataFolder() {
+  std::string base;
+  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+    base = x;
+  } else if (const char* h = std::getenv("HOME"); h && *h) {
+    base = std::string(h) + "/.local/share";
+  } else {
+    base = ".";
+  }
+  std::string dir = base + "/lustrax";
+  ::mkdir(base.c_str(), 0700);
+  ::mkdir(dir.c_str(), 0700);
+  return dir;
+}
+
+Settings readSettings(int argc, char** argv) {
+  Settings s;
+  auto env = [](const char* name) -> const char* {
+    const char* v = std::getenv(name);
+    return v && *v ? v : nullptr;
+  };
+  if (auto v = env("LUSTRAX_LISTEN")) s.listen = v;
+  if (auto v = env("LUSTRAX_DB")) s.db = v;
+  if (auto v = env("LUSTRAX_PUBLIC_URL")) s.publicUrls = splitList(v);
+  if (auto v = env("LUSTRAX_SECRET_FILE")) s.secretFile = v;
+  if (auto v = env("LUSTRAX_LOG_LEVEL")) s.logLevel = v;
+  if (auto v = env("LUSTRAX_THREADS")) s.threads = toNumber("LUSTRAX_THREADS", v);
+  if (auto v = env("LUSTRAX_MAX_CONNECTIONS")) s.maxConnections = toNumber("LUSTRAX_MAX_CONNECTIONS", v);
+  if (auto v = env("LUSTRAX_MAX_CONNECTIONS_PER_ADDRESS")) s.maxPerAddress = toNumber("LUSTRAX_MAX_CONNECTIONS_PER_ADDRESS", v);
+  if (auto v = env("LUSTRAX_READ_TIMEOUT_MS")) s.readTimeoutMs = toNumber("LUSTRAX_READ_TIMEOUT_MS", v);
+  if (auto v = env("LUSTRAX_SIGNINS_PER_MINUTE")) s.signinsPerMinute = toNumber("LUSTRAX_SIGNINS_PER_MINUTE", v);
+  if (auto v = env("LUSTRAX_WRITES_PER_MINUTE")) s.writesPerMinute = toNumber("LUSTRAX_WRITES_PER_MINUTE", v);
+  if (auto v = env("LUSTRAX_CLOCK_OFFSET_MS")) s.clockOffsetMs = toNumber("LUSTRAX_CLOCK_OFFSET_MS", v);
+
+  bool urlsFromFlags = false;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (a == "--help" || a == "-h") {
+      std::fputs(USAGE, stdout);
+      std::exit(0);
+    }
+    if (a == "--version") {
+      std::puts(VERSION);
+      std::exit(0);
+    }
+    std::string value;
+    std::size_t eq = a.find('=');
+    std::string flag = a.substr(0, eq);
+    if (eq != std::string::npos) {
+      value = a.substr(eq + 1);
+    } else if (i + 1 < argc) {
+      value = argv[++i];
+    } else {
+      usageError(flag + " needs a value");
+    }
+    if (flag == "--listen") s.listen = value;
+    else if (flag == "--db") s.db = value;
+    else if (flag == "--public-url") {
+      if (!urlsFromFlags) s.publicUrls.clear();
+      urlsFromFlags = true;
+      s.publicUrls.push_back(value);
+    } else if (flag == "--secret-file") s.secretFile = value;
+    else if (flag == "--log-level") s.logLevel = value;
+    else if (flag == "--threads") s.threads = toNumber(flag, value);
+    else if (flag == "--max-connections") s.maxConnections = toNumber(flag, value);
+    else if (flag == "--max-connections-per-address") s.maxPerAddress = toNumber(flag, value);
+    else if (flag == "--read-timeout-ms") s.readTimeoutMs = toNumber(flag, value);
+    else if (flag == "--signins-per-minute") s.signinsPerMinute = toNumber(flag, value);
+    else if (flag == "--writes-per-minute") s.writesPerMinute = toNumber(flag, value);
+    else if (flag == "--clock-offset-ms") s.clockOffsetMs = toNumber(flag, value);
+    else usageError("unknown option " + flag);
+  }
+  return s;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Settings s = readSettings(argc, argv);
+  auto level = parseLogLevel(s.logLevel);
+  if (!level) usageError("--log-level must be error, warn, info or debug");
+  setLogLevel(*level);
+
+  HttpOptions http;
+  std::size_t colon = s.listen.rfind(':');
+  if (colon == std::string::npos) usageError("--listen needs ADDR:PORT");
+  http.address = s.listen.substr(0, colon);
+  long long port = toNumber("--listen", s.listen.substr(colon + 1));
+  if (port < 0 || port > 65535) usageError("--listen: the port must be 0..65535");
+  http.port = static_cast<unsigned short>(port);
+  if (s.threads < 0 || s.maxConnections < 1 || s.maxPerAddress < 1 || s.readTimeoutMs < 100) {
+    usageError("--threads, --max-connections, --max-connections-per-address or --read-timeout-ms out of range");
+  }
+  if (s.signinsPerMinute < 0 || s.writesPerMinute < 0) usageError("rates cannot be negative");
+  http.threads = static_cast<int>(s.threads);
+  http.maxConnections = static_cast<int>(s.maxConnections);
+  http.maxConnectionsPerAddress = static_cast<int>(s.maxPerAddress);
+  http.readTimeoutMs = static_cast<int>(s.readTimeoutMs);
+
+  try {
+    ::umask(077);  // the database holds e-mail addresses and password hashes
+    initCrypto();
+    if (s.db.empty()) s.db = "sqlite:" + dataFolder() + "/server.sqlite";
+    if (s.secretFile.empty()) s.secretFile = dataFolder() + "/server.secret";
+    Secret secret = Secret::loadOrCreate(s.secretFile);
+    struct stat st {};
+    if (::stat(s.secretFile.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+      logLine(LogLevel::Warn, "event=secret_file_readable_by_others path=" + logValue(s.secretFile));
+    }
+    std::unique_ptr<lustrax::server::Storage> storage = openStorage(s.db);
+
+    Metrics metrics;
+    ApiOptions apiOptions;
+    apiOptions.signInBurst = s.signinsPerMinute > 0 ? static_cast<double>(s.signinsPerMinute) : 1;
+    apiOptions.signInsPerMinute = static_cast<double>(s.signinsPerMinute);
+    apiOptions.writesPerMinute = static_cast<double>(s.writesPerMinute);
+    Clock clock(s.clockOffsetMs);
+    Api api(*storage, secret, clock, apiOptions);
+    HttpServer server(api, metrics, http);
+    unsigned short bound = server.listen();
+    // The default public URL names the bound port, which is known only now (--listen ...:0).
+    if (s.publicUrls.empty()) {
+      std::string host = http.address.find(':') != std::string::npos ? "[" + http.address + "]" : http.address;
+      s.publicUrls.push_back("http://" + host + ":" + std::to_string(bound));
+    }
+    for (auto& u : s.publicUrls) {
+      while (!u.empty() && u.back() == '/') u.pop_back();
+    }
+    api.setPublicUrls(s.publicUrls);
+    logLine(LogLevel::Info, "event=listening address=" + http.address + " port=" + std::to_string(bound) +
+                                " db=" + logValue(s.db.rfind("sqlite:", 0) == 0 ? s.db : "postgresql"));
+    std::printf("listening on %s:%u\n", http.address.c_str(), bound);
+    std::fflush(stdout);
+    server.run();
+    logLine(LogLevel::Info, "event=stopped");
+  } catch (const std::exception& e) {
+    logLine(LogLevel::Error, "event=fatal error=" + logValue(e.what()));
+    return 1;
+  }
+  return 0;
+}
