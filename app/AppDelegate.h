@@ -2,6 +2,13 @@
 // background and foreground.
 #pragma once
 
+// The window the backend makes before it calls applicationDidFinishLaunching.
+constexpr const char* APP_NAME = "Lustrax";
+struct WindowAttributes {
+    int redBits = 8, greenBits = 8, blueBits = 8, alphaBits = 8;
+    int depthBits = 24, stencilBits = 8;
+};
+
 class AppDelegate {
 public:
     AppDelegate();
@@ -13,4 +20,6 @@ public:
     void applicationDidEnterBackground();
     // Restarts the frame loop; nothing else.
     void applicationWillEnterForeground();
+
+    static WindowAttributes windowAttributes() { return WindowAttributes{}; }
 };

@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "app/Clock.h"
+#include "app/GameTime.h"
 #include "app/User.h"
 #include "engine/base/Log.h"
 #include "engine/services/KeyValueStore.h"
@@ -12,7 +13,7 @@ int SCENEID = 0;
 engine::Node* CURRENT_LAYER = nullptr;
 // Start-up replaces this default record once (loadUserData).
 User* ME = new User();
-GameTime* GAMETIME = nullptr;
+GameTime* GAMETIME = new GameTime(0, 0);
 
 bool g_bMusic = true;
 bool g_bEffect = true;

@@ -1,0 +1,125 @@
+// Launch without a bridge or a window: the start-up sequence reaches the first scene headless;
+// background and foreground only stop and restart the frame loop.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "AssetFixture.h"
+#include "app/AppDelegate.h"
+#include "app/GameState.h"
+#include "app/User.h"
+#include "engine/backend/headless/HeadlessApp.h"
+#include "engine/base/Log.h"
+#include "engine/services/FileUtils.h"
+#include "engine/ui/FontCache.h"
+#include "game/Gem.h"
+#include "scenes/StartScene.h"
+
+namespace {
+
+class Launch : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedPaths_ = engine::FileUtils::searchPaths();
+        apptest::writeGemPictures(store_.folder().path());
+        store_.folder().write("Data/supercube.csv", "0,1,2,3,4,0,1,2\n4,3,2,1,0,4,3,2\n");
+        store_.folder().write("Data/levelling.xml",
+                              "<database><levels><level xp=\"100\" bonus=\"5\" gold=\"1\" life=\"1\"/>"
+                              "<level xp=\"200\" bonus=\"5\" gold=\"1\" life=\"1\"/></levels></database>");
+        engine::FileUtils::setSearchPaths({store_.folder().path()});
+        LEVELINFO.clear();
+        g_nSuperCube.clear();
+        SCENEID = 0;
+        CURRENT_LAYER = nullptr;
+        g_bMusic = g_bEffect = g_bLifeNotification = true;
+    }
+    void TearDown() override {
+        engine::FontCache::clear();
+        engine::FileUtils::setSearchPaths(savedPaths_);
+        LEVELINFO.clear();
+        g_nSuperCube.clear();
+    }
+    apptest::FreshStore store_;
+    std::vector<std::string> savedPaths_;
+};
+
+TEST_F(Launch, ReachesTheFirstSceneWithTablesAndPlayerLoaded) {
+    engine::HeadlessApp app(640, 1136);
+    engine::LogCapture log;
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    app.step(2);
+
+    ASSERT_NE(app.director()->getRunningScene(), nullptr);
+    EXPECT_NE(app.findByType<StartScene>(), nullptr);
+    EXPECT_DOUBLE_EQ(app.director()->getAnimationInterval(), 1.0 / 60);
+
+    // The steps in their order.
+    auto lines = log.lines();
+    auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    const char* order[] = {"Load Game Info....", "Loading Animations....", "Loading Datas....", "XML Parse Success!",
+                           "Loading Datas finished...."};
+    for (size_t i = 0; i < std::size(order); ++i) {
+        ASSERT_LT(at(order[i]), static_cast<long>(lines.size())) << order[i];
+        if (i > 0) {
+            EXPECT_LT(at(order[i - 1]), at(order[i])) << order[i];
+        }
+    }
+
+    EXPECT_EQ(LEVELINFO.size(), 2u);
+    EXPECT_EQ(g_nSuperCube.size(), 2u);
+    EXPECT_EQ(vPurchaseItem.size(), 4u);
+    ASSERT_NE(texGem[COLOR_PINK], nullptr);
+    ASSERT_NE(ME, nullptr);
+    EXPECT_EQ(ME->nLife, 1);  // defaults only: the stored values are read at sign-in
+    EXPECT_TRUE(ME->bFirstPlaying);
+    EXPECT_TRUE(engine::KeyValueStore::shared().getBool("FIRSTLOADING", false));
+    EXPECT_EQ(SCENEID, 0);
+}
+
+TEST_F(Launch, BackgroundAndForegroundOnlyStopAndRestartTheLoop) {
+    engine::HeadlessApp app(640, 1136);
+    AppDelegate delegate;
+    delegate.applicationDidFinishLaunching();
+    app.step();
+    ME->szName = "Somebody";
+
+    delegate.applicationDidEnterBackground();
+    EXPECT_FALSE(app.director()->isAnimating());
+    double before = app.director()->getRunningTime();
+    app.step(10);
+    EXPECT_EQ(app.director()->getRunningTime(), before);
+    delegate.applicationWillEnterForeground();
+    EXPECT_TRUE(app.director()->isAnimating());
+    app.step(10);
+    EXPECT_GT(app.director()->getRunningTime(), before);
+
+    auto& store = engine::KeyValueStore::shared();
+    EXPECT_FALSE(store.has("cnt_gold_Somebody"));
+    EXPECT_FALSE(store.has("IS_FIRSTPLAYING"));
+    EXPECT_TRUE(g_bMusic);
+}
+
+TEST_F(Launch, ALaterLaunchKeepsTheSwitchesThePlayerChose) {
+    {
+        engine::HeadlessApp app(640, 1136);
+        AppDelegate().applicationDidFinishLaunching();
+        app.step();
+    }
+    g_bMusic = false;
+    saveGameInfo();
+    g_bMusic = true;
+    LEVELINFO.clear();
+    g_nSuperCube.clear();
+
+    engine::HeadlessApp app(640, 1136);
+    AppDelegate().applicationDidFinishLaunching();
+    app.step();
+    EXPECT_FALSE(g_bMusic);
+    EXPECT_TRUE(g_bEffect);
+    EXPECT_TRUE(g_bLifeNotification);
+}
+
+}  // namespace
