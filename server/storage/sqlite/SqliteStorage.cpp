@@ -107,8 +107,8 @@ class Query {
   bool execUnique() {
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_DONE) return true;
-    if (rc == SQLITE_CONSTRAINT && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_PRIMARYKEY) return false;
-    if (rc == SQLITE_CONSTRAINT && sqlite3_extended_errcode(db_) == SQLITE_CONSTRAINT_UNIQUE) return false;
+    // Extended result codes are on, so step returns the constraint's own code.
+    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) return false;
     fail(db_, std::string("step \"") + sqlite3_sql(stmt_) + "\"");
   }
   void exec() {

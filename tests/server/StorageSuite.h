@@ -1,0 +1,34 @@
+// The storage test suite, run against every back end. A back end instantiates it with a factory:
+//
+//   INSTANTIATE_TEST_SUITE_P(Sqlite, StorageTest, ::testing::Values(StorageBackend{"sqlite", open}));
+//
+// where open(true) gives a storage on a fresh, empty database and open(false) opens the same
+// database again (a restart). Add StorageSuite.cpp to the test's sources.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "server/storage/Storage.h"
+
+struct StorageBackend {
+  std::string name;
+  std::function<std::unique_ptr<lustrax::server::Storage>(bool fresh)> open;
+};
+
+inline std::string PrintToString(const StorageBackend& b) { return b.name; }
+
+class StorageTest : public ::testing::TestWithParam<StorageBackend> {
+ protected:
+  void SetUp() override { db = GetParam().open(true); }
+  void reopen() {
+    db.reset();
+    db = GetParam().open(false);
+  }
+  // A player with a unique-enough e-mail; fails the test when the name is taken.
+  lustrax::server::Player makePlayer(const std::string& name);
+
+  std::unique_ptr<lustrax::server::Storage> db;
+};
