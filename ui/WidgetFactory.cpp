@@ -11,6 +11,7 @@
 #include "engine/services/Audio.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/LabelAtlas.h"
+#include "engine/ui/ParticleSystem.h"
 
 namespace {
 
@@ -211,6 +212,18 @@ void playBackground(const std::string& soundFile) {
 void playEffect(const std::string& soundFile) {
     if (!g_bEffect) return;
     engine::Audio::shared().playEffect(soundFile, false, 1.0f, 0.0f, 1.0f);
+}
+
+engine::ParticleSystem* showParticle(const std::string& particleFile, engine::Node* parent,
+                                     const engine::Vec2& point) {
+    engine::ParticleSystem* particle = engine::ParticleSystem::create(particleFile);
+    if (!particle) {
+        engine::log("showParticle: cannot load %s", particleFile.c_str());
+        return nullptr;
+    }
+    particle->setPosition(point);
+    if (parent) parent->addChild(particle, 10);
+    return particle;
 }
 
 void showMessageBox(const std::string& title, const std::string& message) {

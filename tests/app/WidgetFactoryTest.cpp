@@ -17,6 +17,7 @@
 #include "engine/ui/Label.h"
 #include "engine/ui/LabelAtlas.h"
 #include "engine/ui/MenuItem.h"
+#include "engine/ui/ParticleSystem.h"
 #include "ui/WidgetFactory.h"
 
 namespace {
@@ -269,6 +270,27 @@ TEST_F(Factories, MessageBoxGetsMessageFirstAndTitleSecond) {
     engine::setMessageBoxHook(nullptr);
     EXPECT_EQ(message, "The message");
     EXPECT_EQ(title, "The title");
+}
+
+TEST_F(Factories, ParticleGoesToThePointAtZOrder10) {
+    apptest::writeDisc(root_ + "/Images/Particle/spark.png", 16, {255, 255, 255});
+    folder_.write("Images/Particle/result.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                  "<key>maxParticles</key><integer>20</integer><key>duration</key><real>0.2</real>"
+                  "<key>particleLifespan</key><real>0.5</real><key>speed</key><real>100</real>"
+                  "<key>startParticleSize</key><real>10</real><key>emitterType</key><real>0</real>"
+                  "<key>textureFileName</key><string>spark.png</string></dict></plist>");
+    engine::ParticleSystem* particle = showParticle("Images/Particle/result.plist", layer_, engine::Vec2(292, 709));
+    ASSERT_NE(particle, nullptr);
+    EXPECT_EQ(particle->getParent(), layer_);
+    EXPECT_EQ(particle->getLocalZOrder(), 10);
+    EXPECT_EQ(particle->getPosition(), engine::Vec2(292, 709));
+    app_->advance(0.1f);
+    EXPECT_GT(particle->getParticleCount(), 0u);
+
+    engine::LogCapture log;
+    EXPECT_EQ(showParticle("Images/Particle/missing.plist", layer_, engine::Vec2(0, 0)), nullptr);
+    EXPECT_TRUE(log.contains("missing.plist"));
 }
 
 TEST_F(Factories, ChangeTextureCutsTheRectangle) {
