@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/services/FileUtils.h"
 #include "engine/ui/FontCache.h"
+#include "engine/ui/Label.h"
 #include "game/Gem.h"
 #include "scenes/StartScene.h"
 
@@ -52,6 +53,9 @@ TEST_F(Launch, ReachesTheFirstSceneWithTablesAndPlayerLoaded) {
 
     ASSERT_NE(app.director()->getRunningScene(), nullptr);
     EXPECT_NE(app.findByType<StartScene>(), nullptr);
+    auto* title = dynamic_cast<engine::Label*>(app.findByName("title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->getString(), "Lustrax");
     EXPECT_DOUBLE_EQ(app.director()->getAnimationInterval(), 1.0 / 60);
 
     // The steps in their order.
