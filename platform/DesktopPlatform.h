@@ -1,0 +1,58 @@
+// DesktopPlatform: the desktop stand-in for the app's Java part, reached through JNITool::gojava
+// when no Java VM is present, with the same method names and arguments. Answers go through
+// BridgeCallbacks on the main loop, as the Java part's would.
+//
+//   getTimeOffset          measures the offset against the game server's clock ("/client/time")
+//   buy(itemId)            a clearly labelled test store dialog; answers only on confirmation
+//   showVideoAds           a short skippable reward clip; answers InAppPurchase(9) when it ran out
+//   showBanner/hideBanner  a house banner over the running scene
+//   displayNotification(s) a desktop notification when the lives are full (cancelNotification)
+//   shareImageToGooglePlus copies the captured screenshot into the user's pictures folder
+//   googleCommunity, facebookPage, appInvite, watchYoutube, upgrade: opens the configured page
+#pragma once
+#include <functional>
+#include <string>
+
+namespace engine {
+class Node;
+}
+
+class DesktopPlatform {
+public:
+    static bool handles(const std::string& method);
+    // Main thread.
+    static void call(const std::string& method, int number);
+
+    // -- Settings ------------------------------------------------------------------------------
+    // The server's configuration URL (".../client/ggs"); the time URL is its sibling
+    // ".../client/time".
+    static void setConfigUrl(const std::string& configUrl);
+    static void setTimeUrl(const std::string& timeUrl);
+    static const std::string& getTimeUrl();
+    // The page a link method opens (http or https only). Defaults come from the environment
+    // (LUSTRAX_LINK_GOOGLECOMMUNITY, ...) or the built-in table.
+    static void setLinkUrl(const std::string& method, const std::string& url);
+    static std::string getLinkUrl(const std::string& method);
+    // The program that opens a link (default "xdg-open"); started directly, never by a shell.
+    static void setBrowserCommand(const std::string& program);
+    // Where shared screenshots go (default: the XDG pictures folder, else ~/Pictures).
+    static void setPicturesDirectory(const std::string& directory);
+    static std::string getPicturesDirectory();
+    // Shows a desktop notification; the default uses libnotify. Returns false when it could not.
+    using NotificationSender = std::function<bool(const std::string& title, const std::string& body)>;
+    static void setNotificationSender(NotificationSender sender);
+    // Seconds the reward clip runs.
+    static void setRewardClipSeconds(float seconds);
+    static float getRewardClipSeconds();
+
+    // -- State (read by tests and the desktop shell) ------------------------------------------------
+    static engine::Node* getBanner();
+    static bool isNotificationScheduled();
+    static long long getNotificationDueTime();  // epoch seconds, 0 when none
+
+    // Drops scheduled work, the banner and the settings (tests, process end).
+    static void reset();
+
+    // Opens an http(s) URL with the browser command. False when refused or not started.
+    static bool openUrl(const std::string& url);
+};
