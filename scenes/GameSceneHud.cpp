@@ -1,0 +1,256 @@
+// GameScene: building the scene (background from the seed, board plate, bars, energy bar, timer
+// and powerup stock labels), the game timer that ends every game at cycle second 109, and the
+// back key's quit alert.
+#include <cstdio>
+
+#include "app/Clock.h"
+#include "app/GameState.h"
+#include "app/GameTime.h"
+#include "app/User.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/render/Animation.h"
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
+#include "engine/ui/Label.h"
+#include "game/BoardSeed.h"
+#include "game/GameBoardManager.h"
+#include "game/Gem.h"
+#include "scenes/GameScene.h"
+#include "scenes/GameSceneParts.h"
+#include "scenes/ResultScene.h"
+#include "scenes/ScoreScene.h"
+#include "ui/ActivityIndicator.h"
+#include "ui/AlertView.h"
+#include "ui/PopupBase.h"
+#include "ui/WidgetFactory.h"
+#if __has_include("scenes/MainScene.h")
+#include "scenes/MainScene.h"
+#define LUSTRAX_HAS_MAIN_SCENE 1
+#endif
+
+namespace gamescene {
+
+engine::Size visibleSize() { return engine::Director::getInstance()->getVisibleSize(); }
+
+float fitScale()
+{
+    engine::Size size = visibleSize();
+    double sx = size.width / 640.0, sy = size.height / 1136.0;
+    return static_cast<float>(sx < sy ? sx : sy);
+}
+
+long nextRandom() { return randomNumber(); }
+
+engine::Sprite* sprite(const std::string& name, float x, float y, engine::Node* parent, int zOrder, int scaleMode)
+{
+    if (engine::Sprite* made = newSprite(name, x, y, parent, zOrder, scaleMode)) return made;
+    engine::Sprite* empty = engine::Sprite::create();
+    setScale(empty, scaleMode);
+    empty->setPosition(x, y);
+    parent->addChild(empty, zOrder);
+    return empty;
+}
+
+engine::Sprite* firstFrameSprite(engine::Animation* animation)
+{
+    if (animation && animation->getFrameCount() > 0)
+        return engine::Sprite::createWithSpriteFrame(animation->getFrames().front().get());
+    return engine::Sprite::create();
+}
+
+}  // namespace gamescene
+
+using namespace gamescene;
+
+engine::Scene* GameScene::createScene()
+{
+    engine::Scene* scene = engine::Scene::create();
+    GameScene* layer = GameScene::create();
+    if (layer) scene->addChild(layer);
+    return scene;
+}
+
+GameScene* GameScene::create()
+{
+    return engine::makeAutoreleased(new GameScene(), [](GameScene* g) { return g->init(); });
+}
+
+GameScene::~GameScene() = default;
+
+bool GameScene::init()
+{
+    if (!engine::Layer::init()) return false;
+    SCENEID = SCENE_GAME;
+    createGUI();
+    initGame();
+    return true;
+}
+
+void GameScene::onEnter()
+{
+    engine::Layer::onEnter();
+    addTouchListener();
+}
+
+void GameScene::onExit()
+{
+    removeTouchListener();
+    engine::Layer::onExit();
+}
+
+void GameScene::createGUI()
+{
+    createBackground();
+    createBar();
+    createMenu();
+}
+
+void GameScene::createMenu() {}
+
+void GameScene::createBackground()
+{
+    GameBoardManager* board = GameBoardManager::getInstance();
+    std::vector<int> colors(board->vColors.begin(), board->vColors.end());
+    // Without a downloaded board there are no first two colours: background 1.
+    nBackground = backgroundNumber(board->bLoaded ? colors : std::vector<int>());
+    char name[64];
+    snprintf(name, sizeof name, "Images/Game/GUI/bg_%d", nBackground);
+    engine::Size size = visibleSize();
+    sprite(name, size.width / 2, size.height / 2, this, 0, 0);
+    GAMETIME->update();
+}
+
+void GameScene::createBar()
+{
+    engine::Size size = visibleSize();
+    float W = size.width, H = size.height;
+    float s = fitScale();
+    float m = (H - 1003 * s) / 2;
+    GEM_BOARD_Y = m + 154 * s + 347 * s;
+    sprite("Images/Game/GUI/gemBase", GEM_BOARD_X * W / 640, GEM_BOARD_Y, this, 1, 3);
+
+    sprTopBar = sprite("Images/Game/GUI/bg_top", W / 2, GEM_BOARD_Y + 347 * s, this, 10, 3);
+    sprTopBar->setAnchorPoint(engine::Vec2(0.5f, 0));
+    sprBottomBar = sprite("Images/Game/GUI/bg_top", W / 2, m, this, 10, 3);
+    sprBottomBar->setAnchorPoint(engine::Vec2(0.5f, 0));
+
+    createGemEnergy();
+    createTimeView();
+    createPowerupView();
+}
+
+namespace {
+// The left end of a 608-design-pixel span centred on the screen, in the top bar's own pixels.
+float barLeft(engine::Node* bar)
+{
+    engine::Size size = visibleSize();
+    return bar->convertToNodeSpace(engine::Vec2((size.width - 608 * fitScale()) / 2, 0)).x;
+}
+}  // namespace
+
+void GameScene::createGemEnergy()
+{
+    float px = barLeft(sprTopBar);
+    sprEnergyBar = sprite("Images/Game/GUI/magicBar2", px, 77, sprTopBar, 1, 5);
+    sprEnergyBar->setAnchorPoint(engine::Vec2(0, 0.5f));
+    texEnergy = engine::TextureCache::getInstance().addImage("Images/Game/GUI/magicBarPercent.png");
+    sprEnergyFill = texEnergy ? engine::Sprite::createWithTexture(texEnergy) : engine::Sprite::create();
+    sprEnergyFill->setPosition(0, 31.5f);
+    sprEnergyFill->setAnchorPoint(engine::Vec2(0, 0.5f));
+    sprEnergyBar->addChild(sprEnergyFill);
+    updateGemEnergy(60);
+    sprEnergyDiamond = sprite("Images/Game/GUI/magicBarDiamond", 249, 41, sprEnergyBar, 2, 5);
+}
+
+void GameScene::createTimeView()
+{
+    float px = barLeft(sprTopBar);
+    engine::Size size = visibleSize();
+    auto* plate = sprite("Images/Game/GUI/base_time", 640 - px, 74, sprTopBar, 1, 5);
+    plate->setAnchorPoint(engine::Vec2(1, 0.5f));
+    sprite("Images/Game/GUI/gameIcon_time", 4, 38, plate, 1, 5);
+    lblTime = newLabel("", "Fonts/ROBOTO-BLACK.TTF", static_cast<int>(30 * size.width / 640), 108, 29.5f, plate, 1, 5);
+    lblTime->setColor(engine::Color3B(255, 255, 255));
+    lblTime->setScale(640 / size.width);
+    showTimeLabel(GAMETIME->nCycleTime);
+}
+
+void GameScene::createPowerupView()
+{
+    engine::Size size = visibleSize();
+    for (int kind = 0; kind < GEM_POWERUP_COUNT; kind++) {
+        std::string icon = "Images/Shop/" + Gem::getPowerupByString(static_cast<GemPowerUp>(kind)) + "_active";
+        auto* iconSprite = sprite(icon, 65 + 170 * kind, 43, sprBottomBar, 0, 5);
+        sprite("Images/Shop/sprBadge", 102, 102, iconSprite, 0, 5);
+        char text[16];
+        snprintf(text, sizeof text, "%d", ME->nPowerup[kind]);
+        lblPowerup[kind] = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", static_cast<int>(20 * size.width / 640), 102, 102, iconSprite, 1, 5);
+        lblPowerup[kind]->setScale(640 / size.width);
+        lblPowerup[kind]->setColor(engine::Color3B(255, 255, 255));
+    }
+}
+
+void GameScene::setLabelNumber(engine::Label* label, int value)
+{
+    if (!label) return;
+    char text[16];
+    snprintf(text, sizeof text, "%d", value);
+    label->setString(text);
+}
+
+void GameScene::showTimeLabel(int cycleSecond)
+{
+    if (!lblTime) return;
+    int left = GAME_END_SECOND - cycleSecond;
+    char text[16];
+    snprintf(text, sizeof text, "%02d:%02d", left / 60, left % 60);
+    lblTime->setString(text);
+}
+
+void GameScene::timeThread(float)
+{
+    GAMETIME->update();
+    int s = GAMETIME->nCycleTime;
+    nGameTime = s;
+    engine::log("Game Time: %d", s);
+    showTimeLabel(s);
+    if (s > GAME_END_SECOND - 1) {
+        unschedule(&GameScene::timeThread);
+        bGameOver = true;
+        bRunning = false;
+        removeAllGems();
+        stopAllActions();
+        unscheduleAllCallbacks();
+        ResultScene::nScore = nScore;
+        ResultScene::nGem = nGem;
+        // The result scene proper takes over this hand-over when it lands.
+        engine::Director::getInstance()->replaceScene(engine::TransitionSlideInR::create(0.5f, ScoreScene::createScene()));
+    } else if (s > 99) {
+        playEffect("Sound/10secs.mp3");
+    }
+}
+
+void GameScene::onKeyReleased(engine::KeyCode key, engine::Event*)
+{
+    if (key != engine::KeyCode::Back || ActivityIndicator::me) return;
+    if (PopupBase::TOTAL_POPUPS == 0 && !PopupBase::REMOVE_BACK_KEY) {
+        AlertView* alert = AlertView::createWithLayer(this, "Would you like to quit game now?", 1, true, 1);
+        alert->setDelegate(this);
+    }
+    PopupBase::REMOVE_BACK_KEY = false;
+}
+
+void GameScene::onOk(int)
+{
+#ifdef LUSTRAX_HAS_MAIN_SCENE
+    engine::Director::getInstance()->replaceScene(MainScene::createScene());
+#else
+    // No main scene to return to yet: quitting the game ends the run.
+    engine::Director::getInstance()->end();
+#endif
+}
+
+void GameScene::onCancel(int) {}

@@ -1,0 +1,37 @@
+// ScoreScene: the game's score and crushed gems on the last game background.
+#include "scenes/ScoreScene.h"
+
+#include <cstdio>
+
+#include "engine/director/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Label.h"
+#include "scenes/ResultScene.h"
+#include "ui/WidgetFactory.h"
+
+engine::Scene* ScoreScene::createScene()
+{
+    engine::Scene* scene = engine::Scene::create();
+    if (ScoreScene* layer = ScoreScene::create()) scene->addChild(layer);
+    return scene;
+}
+
+ScoreScene* ScoreScene::create()
+{
+    return engine::makeAutoreleased(new ScoreScene(), [](ScoreScene* s) { return s->init(); });
+}
+
+bool ScoreScene::init()
+{
+    if (!engine::Layer::init()) return false;
+    engine::Size size = engine::Director::getInstance()->getVisibleSize();
+    newSprite("Images/Game/GUI/bg_1", size.width / 2, size.height / 2, this, 0, 0);
+    char text[64];
+    snprintf(text, sizeof text, "Score: %d", ResultScene::nScore);
+    auto* score = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", 60, getX(320), getY(500), this, 1, 3);
+    score->setColor(engine::Color3B(255, 255, 255));
+    snprintf(text, sizeof text, "Gems: %d", ResultScene::nGem);
+    auto* gems = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", 40, getX(320), getY(600), this, 1, 3);
+    gems->setColor(engine::Color3B(255, 255, 255));
+    return true;
+}
