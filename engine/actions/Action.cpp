@@ -30,14 +30,16 @@ bool ActionInterval::isDone() const { return finished_; }
 
 float ActionInterval::step(float dt) {
     if (finished_) return dt;
-    const float need = duration_ - elapsed_;
-    if (dt >= need) {
+    // Compared as a sum, with a microsecond of slack, so that frame times that add up to the
+    // duration in float arithmetic finish the action in that frame.
+    const float reached = elapsed_ + dt;
+    if (reached >= duration_ - 1e-6f) {
         elapsed_ = duration_;
         finished_ = true;
         update(1.0f);
-        return dt - need;
+        return reached > duration_ ? reached - duration_ : 0.0f;
     }
-    elapsed_ += dt;
+    elapsed_ = reached;
     update(elapsed_ / duration_);
     return 0;
 }

@@ -114,13 +114,22 @@ void Renderer::drawTexture(Texture* texture, const Rect& texRect, const Size& si
     float vTop = texRect.getMinY() / th, vBottom = texRect.getMaxY() / th;
     if (flipX) std::swap(u0, u1);
     if (flipY) std::swap(vTop, vBottom);
-    const std::vector<Vertex> quad = {
+    std::vector<Vertex> quad = {
         {transform.apply(Vec2(0, 0)), color, Vec2(u0, vBottom)},
         {transform.apply(Vec2(size.width, 0)), color, Vec2(u1, vBottom)},
         {transform.apply(Vec2(size.width, size.height)), color, Vec2(u1, vTop)},
         {transform.apply(Vec2(0, size.height)), color, Vec2(u0, vTop)},
     };
-    drawTriangles(texture, quad, {0, 1, 2, 0, 2, 3});
+    if (transform.b == 0 && transform.c == 0) {
+        drawTriangles(texture, quad, {0, 1, 2, 0, 2, 3});
+        return;
+    }
+    // SDL 2.26's software renderer blits two triangles that form an axis-aligned rectangle
+    // as a plain copy and loses a 90-degree turn of the texture. Four triangles around the
+    // centre never take that path.
+    quad.push_back({transform.apply(Vec2(size.width / 2, size.height / 2)), color,
+                    Vec2((u0 + u1) / 2, (vTop + vBottom) / 2)});
+    drawTriangles(texture, quad, {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4});
 }
 
 void Renderer::drawSolidRect(const Rect& rect, const AffineTransform& transform, const Color4B& color) {
