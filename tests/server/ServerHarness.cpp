@@ -16,6 +16,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include <gtest/gtest.h>
+
 #include "server/src/Schedule.h"
 
 extern char** environ;
@@ -151,7 +153,11 @@ ServerProcess::ServerProcess(const std::string& dbUrl, const std::string& secret
 }
 
 ServerProcess::~ServerProcess() {
-  if (pid_ > 0) stop();
+  // A clean stop exits 0; a sanitizer finding (a leak, say) or a crash shows here.
+  if (pid_ > 0) {
+    int rc = stop();
+    if (rc != 0) ADD_FAILURE() << "lustrax-server exited with " << rc << "; see " << logPath_;
+  }
 }
 
 int ServerProcess::stop() {
