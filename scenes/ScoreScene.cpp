@@ -3,9 +3,14 @@
 
 #include <cstdio>
 
+#include "app/GameState.h"
+#include "app/GameTime.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Label.h"
+#include "game/DirectStart.h"
+#include "game/GameBoardManager.h"
+#include "scenes/GameScene.h"
 #include "scenes/ResultScene.h"
 #include "ui/WidgetFactory.h"
 
@@ -28,10 +33,25 @@ bool ScoreScene::init()
     newSprite("Images/Game/GUI/bg_1", size.width / 2, size.height / 2, this, 0, 0);
     char text[64];
     snprintf(text, sizeof text, "Score: %d", ResultScene::nScore);
-    auto* score = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", 60, getX(320), getY(500), this, 1, 3);
-    score->setColor(engine::Color3B(255, 255, 255));
+    if (auto* score = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", 60, getX(320), getY(500), this, 1, 3))
+        score->setColor(engine::Color3B(255, 255, 255));
     snprintf(text, sizeof text, "Gems: %d", ResultScene::nGem);
-    auto* gems = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", 40, getX(320), getY(600), this, 1, 3);
-    gems->setColor(engine::Color3B(255, 255, 255));
+    if (auto* gems = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", 40, getX(320), getY(600), this, 1, 3))
+        gems->setColor(engine::Color3B(255, 255, 255));
+    schedule(&ScoreScene::nextGameThread, 1.0f);
     return true;
+}
+
+void ScoreScene::nextGameThread(float)
+{
+    GAMETIME->update();
+    int s = GAMETIME->nCycleTime;
+    if (s >= 140 && !bNextRequested) {
+        bNextRequested = true;
+        if (!g_mApi.empty()) GameBoardManager::getInstance()->downloadGameBoard();
+    }
+    if (bNextRequested && isJoinableSecond(s)) {
+        unschedule(&ScoreScene::nextGameThread);
+        engine::Director::getInstance()->replaceScene(GameScene::createScene());
+    }
 }

@@ -1,5 +1,6 @@
 // ScoreScene: the plain screen that shows the game's score and crushed gems after a game, until
-// the result scene takes over the hand-over.
+// the result scene takes over the hand-over. Like the result scene it fetches the next board at
+// cycle second 140 and opens the next game when it can be joined.
 #pragma once
 #include "engine/scene/Layer.h"
 
@@ -12,7 +13,11 @@ public:
     static engine::Scene* createScene();
     static ScoreScene* create();
     bool init() override;
+    void nextGameThread(float dt);
 
 protected:
     ScoreScene() = default;
+
+private:
+    bool bNextRequested = false;
 };
