@@ -581,6 +581,15 @@ TEST_F(ServerTest, NamesThatLookLikeSqlOrAreTooLongOrNotUtf8) {
   EXPECT_TRUE(parse(get(s->port(), "/GetLeaderboardExtras?n=" + std::string(25, 'n'))).refused());
 }
 
+TEST_F(ServerTest, UnescapedUtf8InTheQueryIsTakenAsTheGameSendsIt) {
+  // The game's escaping leaves the bytes of multi-byte characters as they are.
+  auto s = at(50);
+  ASSERT_TRUE(signUp(*s, "J\xc3\xbcrgen").ok());
+  HttpReply r = rawRequest(s->port(), "GET /GetLeaderboardExtras?n=J\xc3\xbcrgen HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+  EXPECT_EQ(r.status, 200);
+  EXPECT_TRUE(parse(r).ok()) << r.body;
+}
+
 TEST_F(ServerTest, MalformedHttpIsRefusedAndTheServerCarriesOn) {
   auto s = at(50);
   struct Case {
