@@ -16,6 +16,7 @@
 #include "engine/base/WallClock.h"
 #include "engine/services/FileUtils.h"
 #include "engine/services/KeyValueStore.h"
+#include "engine/ui/FontCache.h"
 #include "game/GameBoardManager.h"
 #include "game/Gem.h"
 #include "scenes/GameScene.h"
@@ -65,6 +66,7 @@ public:
     {
         game = nullptr;
         app.reset();
+        engine::FontCache::clear();   // the fonts the labels opened
         GameBoardManager::getInstance()->initArranger();
         g_vPowerUp.clear();
     }
