@@ -24,6 +24,9 @@ const std::vector<std::string>& powerupNames();
 std::string jewel(const GemStyle& g, double cx, double cy, double size, const std::string& id, bool dim = false);
 std::string jewelDefs(const GemStyle& g, const std::string& id, bool dim = false);
 
+// The white emblem of a powerup kind ("bomb", "color", "blackHole", "sort") on a dark disc.
+std::string powerupEmblem(const std::string& kind, double cx, double cy, double r);
+
 namespace ui {
 inline const Rgb ink = {28, 32, 74};        // dark navy text and outlines
 inline const Rgb panel = {250, 244, 228};   // cream panel face

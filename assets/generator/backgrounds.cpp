@@ -50,23 +50,23 @@ std::string pattern(int kind, Rgb c, Random& rnd) {
         break;
     case 1:  // diagonal bands
         for (int i = -6; i < 14; ++i)
-            s += rect(i * 90, -300, 40, 1800, 0, light, "opacity=\"0.12\" transform=\"rotate(25 320 568)\"");
+            s += rect(i * 90, -300, 40, 1800, 0, light, "opacity=\"0.16\" transform=\"rotate(25 320 568)\"");
         break;
     case 2:  // a lattice of diamonds
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 9; ++x)
-                s += polygon(regular(x * 80 + (y % 2) * 40, y * 60, 22, 4, 0), light, "opacity=\"0.1\"");
+                s += polygon(regular(x * 80 + (y % 2) * 40, y * 60, 22, 4, 0), light, "opacity=\"0.14\"");
         break;
     case 3:  // rays from the top
         for (int i = 0; i < 18; ++i)
-            s += polygon({{320, -100}, {-600 + i * 110.0, 1300}, {-560 + i * 110.0, 1300}}, light, "opacity=\"0.1\"");
+            s += polygon({{320, -100}, {-600 + i * 110.0, 1300}, {-560 + i * 110.0, 1300}}, light, "opacity=\"0.14\"");
         break;
     case 4:  // waves
         for (int i = 0; i < 14; ++i) {
             double y = i * 90;
             s += path("M0," + num(y) + " C160," + num(y - 40) + " 480," + num(y + 40) + " 640," + num(y) + " L640," + num(y + 30) +
                           " C480," + num(y + 70) + " 160," + num(y - 10) + " 0," + num(y + 30) + "Z",
-                      light, "opacity=\"0.1\"");
+                      light, "opacity=\"0.14\"");
         }
         break;
     default:  // scattered stars
@@ -92,7 +92,7 @@ std::string background(Rgb top, Rgb bottom, int kind, uint32_t seed, bool vignet
 
 void addBackgrounds(Pack& pack) {
     for (int n = 1; n <= 30; ++n) {
-        double hue = std::fmod(n * 137.508, 360.0);  // golden-angle steps: neighbours differ clearly
+        double hue = ((n * 11) % 30) * 12.0;  // 30 different hues, 12 degrees apart; neighbours 132 apart
         Rgb top = hsv(hue, 0.65, 0.62), bottom = hsv(hue + 35, 0.8, 0.22);
         pack.svg("Images/Game/GUI/bg_" + std::to_string(n) + ".png", 640, 1136,
                  background(top, bottom, n % 6, static_cast<uint32_t>(n * 7919), true));

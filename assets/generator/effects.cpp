@@ -69,8 +69,8 @@ std::string flameEdge(int frame, bool horizontal) {
             double a0 = len * i / n, a1 = len * (i + 0.5) / n, a2 = len * (i + 1) / n;
             double tip = depth * scale * (0.55 + 0.35 * std::sin(phase + i * 1.9 + layer) + 0.1 * std::cos(phase * 2 + i));
             double sway = (len / n) * 0.25 * std::sin(phase + i * 1.3);
-            d += " L" + pt(a0, depth * 0.12 * scale) + " Q" + pt(a1 - sway, tip * 0.6) + " " + pt(a1 + sway, tip) +
-                 " Q" + pt(a1 + sway * 0.5, tip * 0.5) + " " + pt(a2, depth * 0.12 * scale);
+            d += " L" + pt(a0, depth * 0.25 * scale) + " Q" + pt(a1 - sway, tip * 0.6) + " " + pt(a1 + sway, tip) +
+                 " Q" + pt(a1 + sway * 0.5, tip * 0.5) + " " + pt(a2, depth * 0.25 * scale);
         }
         d += " L" + pt(len, 0) + " Z";
         layers += path(d, layer == 0 ? "url(#f)" : "#fff2a0", layer == 0 ? "" : "opacity=\"0.55\"");

@@ -103,10 +103,8 @@ std::string jewel(const GemStyle& g, double cx, double cy, double size, const st
     return s;
 }
 
-namespace {
-
 // The kind of a powerup drawn as a white emblem on a dark disc over the jewel.
-std::string emblem(const std::string& kind, double cx, double cy, double r) {
+std::string powerupEmblem(const std::string& kind, double cx, double cy, double r) {
     std::string s = circle(cx, cy, r, "#1c204a", "opacity=\"0.82\" stroke=\"#fff\" stroke-width=\"2.5\"");
     if (kind == "bomb") {
         s += circle(cx - 1, cy + 3, r * 0.5, "#fff");
@@ -143,6 +141,8 @@ std::string emblem(const std::string& kind, double cx, double cy, double r) {
     }
     return s;
 }
+
+namespace {
 
 std::string fireballFrame(int f) {
     // Flame tongues circling the core; eight frames make one turn of the flicker.
@@ -191,7 +191,7 @@ void addGems(Pack& pack) {
                  document(80, 80, jewelDefs(g, "j", true), "<g opacity=\"0.85\">" + jewel(g, 40, 40, 80, "j", true) + "</g>"));
         for (auto& kind : powerupNames())
             pack.svg("Images/Game/Gem/" + kind + "_" + n + ".png", 80, 80,
-                     document(80, 80, jewelDefs(g, "j"), jewel(g, 40, 40, 80, "j") + emblem(kind, 40, 41, 21)));
+                     document(80, 80, jewelDefs(g, "j"), jewel(g, 40, 40, 80, "j") + powerupEmblem(kind, 40, 41, 21)));
     }
     // The lucky gem of the result page: the yellow jewel with a four-leaf sparkle.
     const GemStyle& yellow = gemStyles()[2];

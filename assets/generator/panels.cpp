@@ -388,7 +388,7 @@ void addPanels(Pack& pack) {
         const char* names[] = {"BOMB", "COLOR CHANGE", "VORTEX", "GROUPER"};
         for (int k = 0; k < 4; ++k) {
             double x = 140 + (k % 2) * 280, y = 110 + (k / 2) * 200;
-            s += jewel(st[k], x, y, 120, "j" + std::to_string(k)) + circle(x, y, 32, "#1c204a", "opacity=\"0.8\" stroke=\"#fff\" stroke-width=\"3\"");
+            s += jewel(st[k], x, y, 120, "j" + std::to_string(k)) + powerupEmblem(powerupNames()[k], x, y + 2, 32);
             s += label(names[k], x, y + 86, 28, "#fff", 900, "stroke=\"#1c204a\" stroke-width=\"5\" paint-order=\"stroke\"");
         }
         pack.svg(T + "sprPowerups.png", 560, 420, document(560, 420, defs, s));
