@@ -1,0 +1,32 @@
+// The lustrax command line: parsing and the help text. Pure functions, so the rules can be tested
+// without starting anything.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace desktop {
+
+struct CommandLine {
+    std::string assetsDir;   // empty: the built-in search (build folder, then installed)
+    std::string dataDir;     // empty: the engine's default (XDG data folder)
+    std::string configUrl;   // empty: the default of LaunchOptions.h
+    int width = 0, height = 0;  // 0: the window's default
+    bool headless = false;
+    long long frames = -1;   // < 0: run until closed
+    std::string screenshot;  // empty: none
+    std::string start;       // "" or "game"
+    bool help = false;
+    bool version = false;
+};
+
+// Parses argv[1..]. On failure returns nullopt and a one-line reason in `error`
+// (for example "unknown option --sise").
+std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error);
+
+// "640x1136" -> 640, 1136. Each side 16..16384.
+bool parseSize(const std::string& text, int& width, int& height);
+
+std::string helpText();
+
+}  // namespace desktop

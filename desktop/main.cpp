@@ -1,0 +1,226 @@
+// lustrax: the game on the desktop. Parses the command line, finds the assets and the data
+// folder, then runs the game in a window (engine/backend/sdl) or headless (scripted runs).
+// Every failure to start ends with one "lustrax: ..." line on stderr and a non-zero exit.
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "app/AppDelegate.h"
+#include "desktop/CommandLine.h"
+#include "desktop/LaunchOptions.h"
+#include "engine/backend/headless/HeadlessApp.h"
+#include "engine/backend/sdl/SdlApp.h"
+#include "engine/director/Director.h"
+#include "engine/services/FileUtils.h"
+#include "platform/DesktopPlatform.h"
+
+#if __has_include("game/DirectStart.h")
+#include "game/DirectStart.h"
+#define LUSTRAX_HAS_DIRECT_START 1
+#else
+#define LUSTRAX_HAS_DIRECT_START 0
+#endif
+
+#ifndef LUSTRAX_VERSION
+#define LUSTRAX_VERSION "0"
+#endif
+#ifndef LUSTRAX_BUILD_ASSET_DIR
+#define LUSTRAX_BUILD_ASSET_DIR ""
+#endif
+#ifndef LUSTRAX_INSTALL_PREFIX
+#define LUSTRAX_INSTALL_PREFIX "/usr/local"
+#endif
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kExitStartFailure = 1;
+constexpr int kExitUsage = 2;
+constexpr long long kScreenshotFramesDefault = 60;
+// A folder is the asset folder when it holds the font every screen uses.
+constexpr const char* kAssetMarker = "Fonts/ROBOTO-REGULAR.TTF";
+
+int failStart(const std::string& message) {
+    std::fprintf(stderr, "lustrax: %s\n", message.c_str());
+    return kExitStartFailure;
+}
+
+bool isAssetFolder(const fs::path& dir) {
+    std::error_code ec;
+    return fs::is_regular_file(dir / kAssetMarker, ec);
+}
+
+// The folders tried without --assets, in order: the build's generated assets, the installed
+// share/lustrax/assets next to the executable's prefix, then the configured install prefix.
+std::vector<fs::path> defaultAssetFolders() {
+    std::vector<fs::path> out;
+    if (*LUSTRAX_BUILD_ASSET_DIR) out.emplace_back(LUSTRAX_BUILD_ASSET_DIR);
+    std::error_code ec;
+    const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (!ec) out.push_back(exe.parent_path().parent_path() / "share/lustrax/assets");
+    out.push_back(fs::path(LUSTRAX_INSTALL_PREFIX) / "share/lustrax/assets");
+    return out;
+}
+
+std::atomic<bool> g_stopRequested{false};
+extern "C" void onStopSignal(int) { g_stopRequested = true; }
+
+// Starts the game the way the phone's engine would: the launch, then the chosen first scene.
+bool launchGame(AppDelegate& delegate, const desktop::CommandLine& cl) {
+    if (!delegate.applicationDidFinishLaunching()) return false;
+#if LUSTRAX_HAS_DIRECT_START
+    if (cl.start == "game") startSharedGameDirectly(desktop::getConfigUrl());
+#else
+    (void)cl;
+#endif
+    return true;
+}
+
+// Asks for a capture of the frame about to be drawn; `result` says how it went.
+void requestScreenshot(const std::string& path, int& result) {
+    result = -1;
+    engine::Director::getInstance()->captureScreen([&result](bool ok, const std::string&) { result = ok ? 1 : 0; },
+                                                   path);
+}
+
+int screenshotOutcome(int result, const std::string& path) {
+    if (result == 1) return 0;
+    if (result == 0) return failStart("cannot write the screenshot \"" + path + "\"");
+    return failStart("no frame was drawn for the screenshot (the window was in the background)");
+}
+
+int runHeadless(const desktop::CommandLine& cl, const engine::Size& size, long long frames,
+                const std::string& screenshot) {
+    engine::HeadlessApp app(size.width, size.height);
+    AppDelegate delegate;
+    if (!launchGame(delegate, cl)) return failStart("the game did not start");
+    engine::Director* director = engine::Director::getInstance();
+    int shot = -1;
+    if (frames > 0) {
+        for (long long i = 0; i < frames && !director->isEnded(); ++i) {
+            if (i == frames - 1 && !screenshot.empty()) requestScreenshot(screenshot, shot);
+            app.step(1);
+        }
+        return screenshot.empty() ? 0 : screenshotOutcome(shot, screenshot);
+    }
+    // No frame count: real time until a signal ends the run.
+    std::signal(SIGINT, onStopSignal);
+    std::signal(SIGTERM, onStopSignal);
+    const auto interval = std::chrono::duration<double>(director->getAnimationInterval());
+    auto next = std::chrono::steady_clock::now();
+    while (!g_stopRequested && !director->isEnded()) {
+        app.step(1);
+        next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
+        std::this_thread::sleep_until(next);
+    }
+    return 0;
+}
+
+int runWindowed(const desktop::CommandLine& cl, long long frames, const std::string& screenshot) {
+    engine::SdlApp app;
+    engine::WindowConfig config;
+    const WindowAttributes attributes = AppDelegate::windowAttributes();
+    config.title = APP_NAME;
+    config.width = cl.width;
+    config.height = cl.height;
+    config.redBits = attributes.redBits;
+    config.greenBits = attributes.greenBits;
+    config.blueBits = attributes.blueBits;
+    config.alphaBits = attributes.alphaBits;
+    config.depthBits = attributes.depthBits;
+    config.stencilBits = attributes.stencilBits;
+    config.fixedFrameTime = frames > 0;  // the same frames as a headless run of the same count
+    std::string error;
+    if (!app.open(config, &error)) return failStart("cannot open a window (" + error + ")");
+
+    AppDelegate delegate;
+    app.setLifecycleHandlers([&delegate] { delegate.applicationDidEnterBackground(); },
+                             [&delegate] { delegate.applicationWillEnterForeground(); });
+    if (!launchGame(delegate, cl)) return failStart("the game did not start");
+
+    if (frames <= 0) {
+        app.run();
+        return 0;
+    }
+    int shot = -1;
+    app.run(frames - 1);
+    if (!screenshot.empty()) requestScreenshot(screenshot, shot);
+    app.run(1);
+    return screenshot.empty() ? 0 : screenshotOutcome(shot, screenshot);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto parsed = desktop::parseCommandLine(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!parsed) {
+        std::fprintf(stderr, "lustrax: %s (see lustrax --help)\n", error.c_str());
+        return kExitUsage;
+    }
+    const desktop::CommandLine& cl = *parsed;
+    if (cl.help) {
+        std::fputs(desktop::helpText().c_str(), stdout);
+        return 0;
+    }
+    if (cl.version) {
+        std::printf("lustrax %s\n", LUSTRAX_VERSION);
+        return 0;
+    }
+    if (!cl.start.empty() && !LUSTRAX_HAS_DIRECT_START) {
+        std::fprintf(stderr, "lustrax: --start game is not available in this build\n");
+        return kExitUsage;
+    }
+
+    // Assets.
+    fs::path assets;
+    if (!cl.assetsDir.empty()) {
+        if (!isAssetFolder(cl.assetsDir))
+            return failStart("\"" + cl.assetsDir + "\" is not an asset folder (no " + kAssetMarker + ")");
+        assets = fs::absolute(cl.assetsDir);
+    } else {
+        std::string tried;
+        for (const fs::path& dir : defaultAssetFolders()) {
+            if (isAssetFolder(dir)) {
+                assets = dir;
+                break;
+            }
+            tried += (tried.empty() ? "" : ", ") + dir.string();
+        }
+        if (assets.empty()) return failStart("no assets found (looked in " + tried + "); pass --assets DIR");
+    }
+    engine::FileUtils::setSearchPaths({assets.string()});
+
+    // Data folder: made now so that a bad one fails here, not at the first write.
+    if (!cl.dataDir.empty()) {
+        std::error_code ec;
+        fs::create_directories(cl.dataDir, ec);
+        if (!fs::is_directory(cl.dataDir, ec) || ::access(cl.dataDir.c_str(), W_OK) != 0)
+            return failStart("cannot use \"" + cl.dataDir + "\" as the data folder");
+        fs::permissions(cl.dataDir, fs::perms::owner_all, fs::perm_options::replace, ec);
+        engine::FileUtils::setWritablePath(fs::absolute(cl.dataDir).string());
+    }
+
+    // Where the game finds its server.
+    const std::string configUrl = cl.configUrl.empty() ? desktop::kDefaultConfigUrl : cl.configUrl;
+    desktop::setConfigUrl(configUrl);
+    DesktopPlatform::setConfigUrl(configUrl);
+
+    const long long frames = cl.frames > 0 ? cl.frames : (cl.screenshot.empty() ? -1 : kScreenshotFramesDefault);
+    const std::string screenshot = cl.screenshot.empty() ? "" : fs::absolute(cl.screenshot).string();
+
+    if (cl.headless) {
+        const engine::Size size = cl.width > 0 ? engine::Size(float(cl.width), float(cl.height)) : engine::defaultWindowSize(0);
+        return runHeadless(cl, size, frames, screenshot);
+    }
+    return runWindowed(cl, frames, screenshot);
+}
