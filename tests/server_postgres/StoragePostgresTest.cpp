@@ -47,6 +47,14 @@ class Admin {
     EXPECT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(conn_);
     PQclear(r);
   }
+  // The rows a query returned.
+  int rows(const std::string& sql) {
+    PGresult* r = PQexec(conn_, sql.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(conn_);
+    int n = PQntuples(r);
+    PQclear(r);
+    return n;
+  }
 
  private:
   PGconn* conn_;
@@ -156,13 +164,16 @@ TEST(PostgresStorage, AnUnreachableDatabaseIsAStorageError) {
 
 TEST(PostgresStorage, ABrokenConnectionIsReplaced) {
   SKIP_WITHOUT_POSTGRES();
-  std::string url = freshSchemaUrl();
+  // Named, so that only this storage's connections are cut (other tests run alongside).
+  std::string app = "lx_broken_" + std::to_string(::getpid());
+  std::string url = freshSchemaUrl() + "&application_name=" + app;
   auto db = openPostgresStorage(url);
   auto p = db->createPlayer(NewPlayer{"Bob", "bob@example.org", "h", "", 1});
   ASSERT_TRUE(p);
-  // Cut every connection of this schema's storage, as a database restart would.
-  Admin().exec("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE pid <> pg_backend_pid() "
-               "AND datname = current_database() AND backend_type = 'client backend'");
+  // Cut every connection of this storage, as a database restart would.
+  ASSERT_GT(Admin().rows("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE application_name = '" +
+                         app + "'"),
+            0);
   // The first call may find its connection dead and fail; the storage must not keep it.
   for (int i = 0; i < 2; ++i) {
     try {
