@@ -236,9 +236,11 @@ long long SdlApp::run(long long maxFrames) {
     long long frames = 0;
     const double freq = double(SDL_GetPerformanceFrequency());
     while (maxFrames < 0 || frames < maxFrames) {
+        if (!videoUp_ || director->isEnded()) break;
         const unsigned long long start = SDL_GetPerformanceCounter();
-        if (!pumpFrame()) break;
+        const bool goOn = pumpFrame();
         ++frames;
+        if (!goOn) break;
         // Sleep in the event wait until the next frame is due: input wakes it, idle costs nothing.
         // In the background the loop only serves posted completions and the restore event.
         const double interval = director->isAnimating() ? director->getAnimationInterval() : 0.1;
