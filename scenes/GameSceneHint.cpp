@@ -21,6 +21,7 @@ constexpr int kRepairPasses = 64;
 
 void GameScene::checkSolution()
 {
+    if (bGameOver) return;
     if (bHintShown) hideHint();
     nIdleSeconds = 0;
     engine::log("hintThread");

@@ -210,6 +210,7 @@ void GameScene::blackHoleEffect(std::vector<Matrix>* list, Gem* gem)
 
 void GameScene::blackHoleEnd()
 {
+    if (bGameOver) return;
     // Runs once per sucked-in gem; only the first does the work, the others recheck the board.
     if (bBlackHoleEnding) {
         checkSolution();

@@ -147,6 +147,8 @@ void GameScene::disableResult(bool hide)
 
 void GameScene::explodResult(GemExplodeMode mode, bool animate)
 {
+    // An effect that ends after the game is over finds the board already gone.
+    if (bGameOver) return;
     for (const Matrix& m : vExplode)
         if (Gem* gem = arrGem[m.x][m.y]) gem->explode(mode, animate);
     if (nPendingEffects < 1) {

@@ -3,6 +3,8 @@
 #include <set>
 
 #include "engine/ui/Label.h"
+#include "ui/AlertView.h"
+#include "ui/PopupBase.h"
 #include "game/BoardRules.h"
 #include "scenes/ResultScene.h"
 #include "scenes/ScoreScene.h"
@@ -747,12 +749,52 @@ TEST_F(TimerTest, CycleSecond109EndsTheGameAndHandsTheScoreOn)
     EXPECT_EQ(app->findByType<GameScene>(), nullptr);
 }
 
+TEST_F(TimerTest, TheGameEndsOnTimeWhileAnEffectPlays)
+{
+    openRunningGame();
+    gem(3, 4)->setType(TYPE_SPECIAL);
+    gem(3, 4)->setSpecial(SPECIAL_PLASMA);
+    // Find the phase of the 1 s timer, then touch the plasma 0.2 s before its next tick.
+    engine::LogCapture logs;
+    for (int i = 0; i < 120 && !logs.contains("Game Time:"); i++) step();
+    ASSERT_TRUE(logs.contains("Game Time:"));
+    step(78);
+    tapCell(3, 4);
+    ASSERT_EQ(game->getPendingEffects(), 1);
+    setCycleSecond(109);
+    app->advance(1.0f, 0.01f);
+    EXPECT_EQ(app->findByType<GameScene>(), nullptr);
+    EXPECT_EQ(ResultScene::nScore, 50);   // the touch only: the effect's collapse never came
+}
+
 TEST_F(TimerTest, AGameOpenedTooLateEndsOnItsFirstTick)
 {
     setCycleSecond(115);
     openRunningGame();
     app->advance(1.0f, 0.01f);
     EXPECT_EQ(ResultScene::nScore, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Back key
+
+using BackKeyTest = GameFixture;
+
+TEST_F(BackKeyTest, OnePressAsksToQuitTheNextClosesOnlyTheAlert)
+{
+    PopupBase::initPopupBase();
+    openRunningGame();
+    app->pressBack();
+    AlertView* alert = app->findByType<AlertView>();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_TRUE(game->isGameRunning());   // the alert does not pause the game
+    app->pressBack();
+    step(2);
+    EXPECT_EQ(app->findByType<AlertView>(), nullptr);
+    EXPECT_EQ(PopupBase::TOTAL_POPUPS, 0);
+    EXPECT_NE(app->findByType<GameScene>(), nullptr);
+    app->pressBack();
+    EXPECT_NE(app->findByType<AlertView>(), nullptr);
 }
 
 }  // namespace
