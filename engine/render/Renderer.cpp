@@ -100,7 +100,12 @@ void Renderer::drawTriangles(Texture* texture, const std::vector<Vertex>& vertic
         out[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
     }
     const SDL_BlendMode blend = toSdl(blend_);
-    if (gpu) SDL_SetTextureBlendMode(gpu, blend);
+    if (gpu) {
+        SDL_SetTextureBlendMode(gpu, blend);
+        // The vertices carry the colour; a modulation left by an axis-aligned copy must not add to it.
+        SDL_SetTextureColorMod(gpu, 255, 255, 255);
+        SDL_SetTextureAlphaMod(gpu, 255);
+    }
     SDL_SetRenderDrawBlendMode(sdl_, blend);
     SDL_RenderGeometry(sdl_, gpu, out.data(), int(out.size()), indices.empty() ? nullptr : indices.data(),
                        int(indices.size()));
@@ -121,6 +126,7 @@ void Renderer::drawTexture(Texture* texture, const Rect& texRect, const Size& si
         {transform.apply(Vec2(0, size.height)), color, Vec2(u0, vTop)},
     };
     if (transform.b == 0 && transform.c == 0) {
+        if (copyAxisAligned(texture, texRect, quad[0].position, quad[2].position, color, flipX, flipY)) return;
         drawTriangles(texture, quad, {0, 1, 2, 0, 2, 3});
         return;
     }
@@ -130,6 +136,43 @@ void Renderer::drawTexture(Texture* texture, const Rect& texRect, const Size& si
     quad.push_back({transform.apply(Vec2(size.width / 2, size.height / 2)), color,
                     Vec2((u0 + u1) / 2, (vTop + vBottom) / 2)});
     drawTriangles(texture, quad, {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4});
+}
+
+// SDL 2.26's software renderer maps the texture of a large scaled two-triangle quad wrongly
+// (one triangle shows shifted texels: a seam along the diagonal of a stretched background). An
+// unrotated quad is a scaled copy, which every renderer draws exactly.
+bool Renderer::copyAxisAligned(Texture* texture, const Rect& texRect, const Vec2& bottomLeft, const Vec2& topRight,
+                               const Color4B& color, bool flipX, bool flipY) {
+    const Rect whole(0, 0, float(texture->getPixelsWide()), float(texture->getPixelsHigh()));
+    const SDL_Rect source{int(texRect.getMinX()), int(texRect.getMinY()), int(texRect.size.width),
+                          int(texRect.size.height)};
+    // Only whole texels inside the texture; anything else keeps the triangle path.
+    if (float(source.x) != texRect.getMinX() || float(source.y) != texRect.getMinY() ||
+        float(source.w) != texRect.size.width || float(source.h) != texRect.size.height || source.w <= 0 ||
+        source.h <= 0 || texRect.getMinX() < 0 || texRect.getMinY() < 0 || texRect.getMaxX() > whole.getMaxX() ||
+        texRect.getMaxY() > whole.getMaxY())
+        return false;
+    SDL_Texture* gpu = gpuTexture(texture);
+    if (!gpu) return true;  // logged; nothing can be drawn
+    // A negative scale mirrors the quad: that is a flip of the copy.
+    if (topRight.x < bottomLeft.x) flipX = !flipX;
+    if (topRight.y < bottomLeft.y) flipY = !flipY;
+    const float left = std::min(bottomLeft.x, topRight.x), right = std::max(bottomLeft.x, topRight.x);
+    const float bottom = std::min(bottomLeft.y, topRight.y), top = std::max(bottomLeft.y, topRight.y);
+    const SDL_FRect target{left, viewHeight_ - top, right - left, top - bottom};
+    if (target.w <= 0 || target.h <= 0) return true;
+    const SDL_BlendMode blend = toSdl(blend_);
+    SDL_SetTextureBlendMode(gpu, blend);
+    SDL_SetTextureColorMod(gpu, color.r, color.g, color.b);
+    SDL_SetTextureAlphaMod(gpu, color.a);
+    SDL_SetRenderDrawBlendMode(sdl_, blend);
+    const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    if (flip == 0) {
+        SDL_RenderCopyF(sdl_, gpu, &source, &target);
+    } else {
+        SDL_RenderCopyExF(sdl_, gpu, &source, &target, 0, nullptr, SDL_RendererFlip(flip));
+    }
+    return true;
 }
 
 void Renderer::drawSolidRect(const Rect& rect, const AffineTransform& transform, const Color4B& color) {

@@ -89,6 +89,9 @@ private:
     };
     void applyClip();
     void forget(const Texture* texture);
+    // drawTexture's path for unrotated quads; false when the rectangle needs the triangles.
+    bool copyAxisAligned(Texture* texture, const Rect& texRect, const Vec2& bottomLeft, const Vec2& topRight,
+                         const Color4B& color, bool flipX, bool flipY);
 
     SDL_Renderer* sdl_;
     float viewHeight_;

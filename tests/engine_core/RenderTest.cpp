@@ -150,3 +150,72 @@ TEST_F(RenderTest, TextureCacheDecodesEachFileOnce) {
     EXPECT_EQ(TextureCache::getInstance().getTextureForKey("label:1"), made);
     EXPECT_EQ(Texture::createWithPixels(2, 2, std::vector<uint8_t>(3)), nullptr);
 }
+
+namespace {
+
+// A picture whose red channel is its column and whose green channel is its row, so every drawn
+// pixel says which texel it came from.
+Texture* gradientTexture(int w, int h) {
+    std::vector<uint8_t> rgba(size_t(w) * h * 4);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * w + x) * 4];
+            p[0] = uint8_t(x * 255 / (w - 1));
+            p[1] = uint8_t(y * 255 / (h - 1));
+            p[2] = 0;
+            p[3] = 255;
+        }
+    return Texture::createWithPixels(w, h, std::move(rgba));
+}
+
+struct StretchCase {
+    int tw, th;
+    float sx, sy;
+    bool flipX;
+};
+
+class StretchedSprite : public RenderTest, public ::testing::WithParamInterface<StretchCase> {};
+
+}  // namespace
+
+// A scaled picture samples the texel under every pixel: no seam along the quad's diagonal, no
+// column or row shifted, whatever the scale (a full-screen background stretched to 1080x1920).
+TEST_P(StretchedSprite, EveryPixelShowsTheTexelBelowIt) {
+    const StretchCase c = GetParam();
+    const int tw = c.tw, th = c.th;
+    Director::getInstance()->setVisibleSize(Size(1100, 1960));
+    Sprite* sprite = Sprite::createWithTexture(gradientTexture(tw, th));
+    ASSERT_NE(sprite, nullptr);
+    sprite->setAnchorPoint(Vec2(0, 0));
+    sprite->setPosition(10, 10);
+    sprite->setScale(c.sx, c.sy);
+    sprite->setFlippedX(c.flipX);
+    scene->addChild(sprite);
+
+    Pixels px;
+    ASSERT_TRUE(app->renderPixels(px.w, px.h, px.rgba));
+    const int w = int(tw * c.sx), h = int(th * c.sy);
+    int wrong = 0;
+    std::string first;
+    // Away from the edges by two pixels, where filtering may blend in the background.
+    for (int y = 2; y < h - 2; ++y)
+        for (int x = 2; x < w - 2; ++x) {
+            const Color4B got = px.at(10 + x, 10 + y);
+            const float u = (x + 0.5f) / c.sx / tw, v = 1 - (y + 0.5f) / c.sy / th;  // v from the top row
+            const float wantR = (c.flipX ? 1 - u : u) * 255, wantG = v * 255;
+            if (std::abs(got.r - wantR) > 6 || std::abs(got.g - wantG) > 6) {
+                if (wrong++ == 0)
+                    first = "at " + std::to_string(x) + "," + std::to_string(y) + ": r " + std::to_string(got.r) +
+                            " want " + std::to_string(int(wantR)) + ", g " + std::to_string(got.g) + " want " +
+                            std::to_string(int(wantG));
+            }
+        }
+    EXPECT_EQ(wrong, 0) << first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scales, StretchedSprite,
+                         ::testing::Values(StretchCase{256, 256, 1, 1, false},
+                                           StretchCase{256, 256, 2.4f, 4.1f, false},
+                                           StretchCase{256, 256, 0.5f, 0.75f, false},
+                                           StretchCase{600, 1100, 1.6875f, 1.6901f, false},
+                                           StretchCase{600, 1100, 1.6875f, 1.6901f, true}));
