@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "AssetFixture.h"
 #include "app/AppDelegate.h"
@@ -10,6 +11,8 @@
 #include "app/User.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/base/Log.h"
+#include "engine/render/Animation.h"
+#include "engine/render/SpriteFrame.h"
 #include "engine/services/FileUtils.h"
 #include "engine/ui/FontCache.h"
 #include "engine/ui/Label.h"
@@ -124,6 +127,94 @@ TEST_F(Launch, ALaterLaunchKeepsTheSwitchesThePlayerChose) {
     EXPECT_FALSE(g_bMusic);
     EXPECT_TRUE(g_bEffect);
     EXPECT_TRUE(g_bLifeNotification);
+}
+
+}  // namespace
+
+namespace {
+
+// The launch on the generated asset pack itself (not on pictures made by the tests): every file
+// that start-up and the first scene name must be there and decode, and the tables they fill must
+// have the shape the game relies on.
+class LaunchOnAssets : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedPaths_ = engine::FileUtils::searchPaths();
+        const char* assets = std::getenv("LUSTRAX_ASSET_DIR");
+        ASSERT_NE(assets, nullptr) << "LUSTRAX_ASSET_DIR names the generated asset folder";
+        engine::FileUtils::setSearchPaths({assets});
+        LEVELINFO.clear();
+        g_nSuperCube.clear();
+        g_bMusic = g_bEffect = g_bLifeNotification = true;
+    }
+    void TearDown() override {
+        engine::FontCache::clear();
+        engine::FileUtils::setSearchPaths(savedPaths_);
+        LEVELINFO.clear();
+        g_nSuperCube.clear();
+    }
+    apptest::FreshStore store_;
+    std::vector<std::string> savedPaths_;
+};
+
+TEST_F(LaunchOnAssets, LoadsEveryPictureTheTablesAndThePlayerRecord) {
+    engine::HeadlessApp app(1080, 1920);
+    engine::LogCapture log;
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    app.step(2);
+    ASSERT_NE(app.findByType<StartScene>(), nullptr);
+
+    // Nothing that start-up or the first scene reads is missing or undecodable.
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("not found"), std::string::npos) << line;
+        EXPECT_EQ(line.find("cannot"), std::string::npos) << line;
+    }
+    EXPECT_TRUE(log.contains("XML Parse Success!"));
+    for (int color = 0; color < GEM_COLOR_COUNT; ++color) {
+        EXPECT_NE(texGem[color], nullptr) << color;
+        EXPECT_NE(texDisableGem[color], nullptr) << color;
+    }
+    engine::Animation* animations[] = {g_frmGemExplosion, g_frmGemBombExplosion, g_frmGemFireModeExplosion,
+                                       g_frmSpawning,     g_frmFireBall,         g_frmPlasma,
+                                       g_frmHorizontaFire, g_frmVerticalFire};
+    for (engine::Animation* animation : animations) {
+        ASSERT_NE(animation, nullptr);
+        for (const auto& frame : animation->getFrames()) ASSERT_NE(frame->getTexture(), nullptr);
+    }
+
+    // Super-cube rows are whole boards of 7 columns, each cell a gem colour.
+    ASSERT_FALSE(g_nSuperCube.empty());
+    EXPECT_EQ(g_nSuperCube.size() % GEM_COLS, 0u);
+    for (const auto& row : g_nSuperCube) {
+        ASSERT_EQ(row.size(), 8u);
+        for (int cell : row) EXPECT_TRUE(cell >= 0 && cell < GEM_COLOR_COUNT) << cell;
+    }
+    // Every level costs something, or the level rules would never move on.
+    ASSERT_GE(LEVELINFO.size(), 2u);
+    for (const LevelInfo& row : LEVELINFO) EXPECT_GT(row.xp, 0);
+
+    // The player record of a new guest on this device, and a huge total score that stays
+    // inside the level table.
+    ME->szName = "Guest";
+    ME->readGameData();
+    EXPECT_EQ(ME->nGold, 10);
+    EXPECT_EQ(ME->nGem, 2000);
+    EXPECT_EQ(ME->nLife, 5);
+    EXPECT_EQ(ME->nPowerup[POWERUP_COLOR], 1);
+    ME->nScore = 2000000000;
+    ME->calculateLevel();
+    EXPECT_EQ(ME->nLevel, static_cast<int>(LEVELINFO.size()) - 1);
+    EXPECT_EQ(engine::KeyValueStore::shared().getInt("cnt_level_Guest", -1), ME->nLevel);
+
+    // The first scene on the real pictures: the background covers the screen.
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgba;
+    ASSERT_TRUE(app.renderToPng("app_start_scene_1080x1920.png"));
+    ASSERT_TRUE(app.renderPixels(width, height, rgba));
+    size_t black = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) black += rgba[i] + rgba[i + 1] + rgba[i + 2] < 8;
+    EXPECT_LT(black, rgba.size() / 4 / 10) << "the background picture is missing";
 }
 
 }  // namespace
