@@ -9,7 +9,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,12 +37,15 @@ std::string floatText(float value) {
     return buffer;
 }
 
+// A float read as an integer, or text holding a larger number, saturates at the int range
+// instead of wrapping (or, for a float, converting out of range, which is undefined).
 long long parseInteger(const Value& value) {
     if (value.type == 'f') {
         double number = std::strtod(value.text.c_str(), nullptr);
-        return std::isfinite(number) ? static_cast<long long>(number) : 0;
+        if (!std::isfinite(number)) return 0;
+        return static_cast<long long>(std::clamp(number, double(INT_MIN), double(INT_MAX)));
     }
-    return std::strtoll(value.text.c_str(), nullptr, 10);
+    return std::clamp<long long>(std::strtoll(value.text.c_str(), nullptr, 10), INT_MIN, INT_MAX);
 }
 
 std::string parentDirectory(const std::string& path) {

@@ -1,6 +1,8 @@
 // The key-value store: typed values surviving a reopen, defaults, durability of a write that
 // returned, file permissions, and what happens with corrupt files and unusable locations.
 #include <gtest/gtest.h>
+
+#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -90,6 +92,30 @@ TEST_F(KeyValueStoreTest, MissingKeysGiveTheDefaultAndRemoveForgets) {
     ASSERT_TRUE(store.open(file));
     EXPECT_EQ(store.getInt("cnt_life_Guest", 5), 5);
     EXPECT_TRUE(store.has("ClientKey"));
+}
+
+// An int read of a value stored as another type, or too large for an int, saturates.
+TEST_F(KeyValueStoreTest, IntReadsOfOtherTypesStayInsideTheIntRange) {
+    KeyValueStore store;
+    ASSERT_TRUE(store.open(file));
+    struct Case {
+        const char* key;
+        std::function<void()> write;
+        int want;
+    };
+    const Case cases[] = {
+        {"float", [&] { store.setFloat("float", 42.9f); }, 42},
+        {"negative float", [&] { store.setFloat("negative float", -7.5f); }, -7},
+        {"huge float", [&] { store.setFloat("huge float", 3e30f); }, INT_MAX},
+        {"tiny float", [&] { store.setFloat("tiny float", -3e30f); }, INT_MIN},
+        {"long text", [&] { store.setString("long text", "99999999999"); }, INT_MAX},
+        {"negative text", [&] { store.setString("negative text", "-99999999999"); }, INT_MIN},
+        {"text", [&] { store.setString("text", "123abc"); }, 123},
+    };
+    for (const Case& c : cases) {
+        c.write();
+        EXPECT_EQ(store.getInt(c.key, 5), c.want) << c.key;
+    }
 }
 
 TEST_F(KeyValueStoreTest, OverwritingChangesTheValueAndItsType) {
