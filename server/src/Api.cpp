@@ -1,7 +1,8 @@
 // The operations. Each handler validates its input, refuses early with a message, then acts.
 //
 // Sections: helpers | routing | configuration and time | sign-in and NewUser | GetGame |
-// CheckUser | profile | friends and bans | reports | scores and results | league rule
+// CheckUser | profile | friends and bans | reports | scores and results | all-time board |
+// league rule
 #include "server/src/Api.h"
 
 #include <algorithm>
@@ -62,6 +63,11 @@ ApiResponse refuse(std::string_view msg, int status = 200, std::string_view s = 
 
 // The desktop sign-in endpoint; not one of the game's seventeen.
 constexpr std::string_view SIGN_IN = "SignIn";
+// The platform leaderboard's operations; not among the game's seventeen either.
+const char* const ALL_TIME_OPERATIONS[] = {"SubmitScore", "GetAllTimeBoard"};
+constexpr int ALL_TIME_LIMIT = 100;
+// The most one game can score under the same plausibility rule as PostScore.
+constexpr std::int64_t MAX_SCORE = MAX_GEMS * POINTS_PER_GEM + POINTS_MARGIN;
 
 }  // namespace
 
@@ -87,6 +93,7 @@ void Api::setPublicUrls(std::vector<std::string> urls) {
   };
   for (const char* op : OPERATIONS) doc.strings(op, list(op));
   doc.strings(SIGN_IN, list(SIGN_IN));
+  for (const char* op : ALL_TIME_OPERATIONS) doc.strings(op, list(op));
   configReply_ = doc.done();
 }
 
@@ -152,10 +159,16 @@ ApiResponse Api::dispatch(Call& call) {
       {"RemoveFriend", "GET"},       {"GetFriends", "GET"},       {"GetFriendData", "GET"},
       {"GetLeaderboardExtras", "GET"}, {"AddTaglineBanByName", "GET"}, {"GetTaglineBanData", "GET"},
       {"GetTaglineBans", "GET"},     {"RemoveTaglineBan", "GET"}, {"ReportPlayer", "GET"},
-      {"PostScore", "POST"},         {"GetResults", "GET"},       {"SignIn", "POST"}};
+      {"PostScore", "POST"},         {"GetResults", "GET"},       {"SignIn", "POST"},
+      {"GetAllTimeBoard", "GET"}};
   const char* expected = nullptr;
   for (const auto& [name, m] : METHODS) {
     if (op == name) expected = m;
+  }
+  // The one operation taken both ways: a form POST, or a GET for the simplest clients.
+  if (op == "SubmitScore") {
+    if (method != "GET" && method != "POST") return refuse("Use GET or POST.", 405);
+    return submitScore(call);
   }
   if (!expected) {
     ApiResponse r = refuse("No such operation.", 404);
@@ -180,6 +193,7 @@ ApiResponse Api::dispatch(Call& call) {
   if (op == "GetLeaderboardExtras") return leaderboardExtras(call);
   if (op == "ReportPlayer") return reportPlayer(call);
   if (op == "PostScore") return postScore(call);
+  if (op == "GetAllTimeBoard") return getAllTimeBoard(call);
   return getResults(call);
 }
 
@@ -458,6 +472,52 @@ ApiResponse Api::getResults(Call& call) {
                          .num("g", game)
                          .done());
   return r;
+}
+
+// ---- all-time board -----------------------------------------------------------------------
+
+// k, s: keeps the player's best. Answers the best ("bs") and its rank ("rk").
+ApiResponse Api::submitScore(Call& call) {
+  ApiResponse refusal;
+  auto me = authenticate(call, call.get("k"), refusal);
+  if (!me) return refusal;
+  auto score = parseInt(call.get("s"));
+  if (!score) return refuse("The score must be a whole number.");
+  if (*score < 0 || *score > MAX_SCORE) {
+    logLine(LogLevel::Warn, "event=implausible_score op=SubmitScore player=" + std::to_string(me->id) +
+                                " score=" + std::to_string(*score));
+    return refuse("This score is not possible.");
+  }
+  if (!writes_.allow("p" + std::to_string(me->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
+  std::int64_t best = storage_.submitAllTimeScore(me->id, *score, call.nowMs);
+  auto rank = storage_.allTimeRank(me->id);
+  return ok(JsonObject().str("s", "OK").num("bs", best).num("rk", rank ? rank->rank : 0).done());
+}
+
+// The top 100 by best score: "u" names, "sc" scores, "c" countries. With a key also the caller's
+// "rk" (0 when not on the board) and best "bs"; a wrong key is refused like everywhere else.
+ApiResponse Api::getAllTimeBoard(Call& call) {
+  std::optional<Player> me;
+  if (!call.get("k").empty()) {
+    ApiResponse refusal;
+    me = authenticate(call, call.get("k"), refusal);
+    if (!me) return refusal;
+  }
+  std::vector<AllTimeRow> rows = storage_.allTimeBoard(ALL_TIME_LIMIT);
+  std::vector<std::string> names, countries;
+  std::vector<std::int64_t> scores;
+  for (auto& r : rows) {
+    names.push_back(std::move(r.name));
+    countries.push_back(std::move(r.country));
+    scores.push_back(r.score);
+  }
+  JsonObject doc;
+  doc.str("s", "OK").strings("u", names).nums("sc", scores).strings("c", countries);
+  if (me) {
+    auto rank = storage_.allTimeRank(me->id);
+    doc.num("rk", rank ? rank->rank : 0).num("bs", rank ? rank->score : 0);
+  }
+  return ok(doc.done());
 }
 
 // ---- league rule --------------------------------------------------------------------------

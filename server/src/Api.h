@@ -72,6 +72,8 @@ class Api {
   ApiResponse reportPlayer(Call& call);
   ApiResponse postScore(Call& call);
   ApiResponse getResults(Call& call);
+  ApiResponse submitScore(Call& call);
+  ApiResponse getAllTimeBoard(Call& call);
 
   std::optional<Player> authenticate(Call& call, std::string_view key, ApiResponse& refusal);
   int leagueOf(std::int64_t playerId);

@@ -9,11 +9,11 @@
 namespace lustrax::server {
 
 // The operations the metrics tell apart; the last one gathers everything else.
-inline constexpr std::array<std::string_view, 23> METRIC_OPS = {
+inline constexpr std::array<std::string_view, 25> METRIC_OPS = {
     "CheckUser", "NewUser", "GetGame", "SetTagline", "SetProfileImage", "AddFriendByName",
     "RemoveFriend", "GetFriends", "GetFriendData", "GetLeaderboardExtras", "AddTaglineBanByName",
     "GetTaglineBanData", "GetTaglineBans", "RemoveTaglineBan", "ReportPlayer", "PostScore",
-    "GetResults", "SignIn", "config", "time", "metrics", "malformed", "other"};
+    "GetResults", "SignIn", "SubmitScore", "GetAllTimeBoard", "config", "time", "metrics", "malformed", "other"};
 
 enum class Outcome { Ok = 0, Refused = 1, Error = 2 };
 

@@ -94,6 +94,19 @@ struct ResultRow {
   std::int64_t gems = 0;
 };
 
+// One row of the all-time board: the player's best submitted score and current profile.
+struct AllTimeRow {
+  std::string name;
+  std::string country;
+  std::int64_t score = 0;
+};
+
+// A player's place on the all-time board.
+struct AllTimeRank {
+  std::int64_t rank = 0;   // 1 for the best
+  std::int64_t score = 0;  // the player's best
+};
+
 // The two per-player name lists.
 enum class ListKind { Friends, TaglineBans };
 
@@ -138,6 +151,15 @@ class Storage {
   virtual PlayerStats stats(std::int64_t playerId, int recent) = 0;
   // The game's scores in one league, best first (ties: earlier post first), at most `limit`.
   virtual std::vector<ResultRow> results(std::int64_t game, int league, int limit) = 0;
+
+  // --- all-time board (the platform leaderboard) --------------------------------------------
+  // Keeps the player's best submitted score: stores `score` when it beats the stored one (or is
+  // the first); returns the best after the call. Durable on return.
+  virtual std::int64_t submitAllTimeScore(std::int64_t playerId, std::int64_t score, std::int64_t nowMs) = 0;
+  // Best first; ties: whoever reached the score first, then the older player. At most `limit`.
+  virtual std::vector<AllTimeRow> allTimeBoard(int limit) = 0;
+  // The player's place in the same order; nullopt when the player has submitted nothing.
+  virtual std::optional<AllTimeRank> allTimeRank(std::int64_t playerId) = 0;
 
   // --- friends and tagline bans ---------------------------------------------------------------
   // false when the other player is already in the list.

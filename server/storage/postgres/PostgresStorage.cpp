@@ -74,6 +74,15 @@ CREATE TABLE reports (
 );
 CREATE INDEX reports_by_time ON reports(created_ms DESC, seq DESC);
 )SQL",
+    // The all-time board: each player's best submitted score and when it was first reached.
+    R"SQL(
+CREATE TABLE all_time (
+  player_id BIGINT PRIMARY KEY REFERENCES players(id),
+  best_score BIGINT NOT NULL,
+  achieved_ms BIGINT NOT NULL
+);
+CREATE INDEX all_time_by_rank ON all_time(best_score DESC, achieved_ms, player_id);
+)SQL",
 };
 
 // Serialises the migrations of instances starting together ("Lustrax" in ASCII).
@@ -149,6 +158,25 @@ const Statement REPORTS{
     "reports",
     "SELECT reporter_id, target_id, kind, reported, created_ms FROM reports "
     "ORDER BY created_ms DESC, seq DESC LIMIT $1"};
+// An equal score keeps the earlier time, so a tie goes to whoever reached it first. Answers the
+// new best, or no row when the stored one stands.
+const Statement SUBMIT_ALL_TIME{
+    "submit_all_time",
+    "INSERT INTO all_time (player_id, best_score, achieved_ms) VALUES ($1, $2, $3) "
+    "ON CONFLICT (player_id) DO UPDATE SET best_score = EXCLUDED.best_score, achieved_ms = EXCLUDED.achieved_ms "
+    "WHERE EXCLUDED.best_score > all_time.best_score RETURNING best_score"};
+const Statement ALL_TIME_BEST{"all_time_best", "SELECT best_score FROM all_time WHERE player_id = $1"};
+const Statement ALL_TIME_BOARD{
+    "all_time_board",
+    "SELECT p.name, p.country, a.best_score FROM all_time a JOIN players p ON p.id = a.player_id "
+    "ORDER BY a.best_score DESC, a.achieved_ms ASC, a.player_id ASC LIMIT $1"};
+// Those ahead in the board's order, plus one.
+const Statement ALL_TIME_RANK{
+    "all_time_rank",
+    "SELECT a.best_score, 1 + (SELECT COUNT(*) FROM all_time b WHERE b.best_score > a.best_score OR "
+    "(b.best_score = a.best_score AND (b.achieved_ms < a.achieved_ms OR "
+    "(b.achieved_ms = a.achieved_ms AND b.player_id < a.player_id)))) "
+    "FROM all_time a WHERE a.player_id = $1"};
 const Statement SCHEMA_VERSION{"schema_version", "SELECT version FROM lustrax_schema"};
 
 // The values of one statement, as text.
@@ -371,6 +399,30 @@ class PostgresStorage final : public Storage {
       rows.push_back(ResultRow{r.text(i, 0), r.text(i, 1), r.text(i, 2), r.integer(i, 3), r.integer(i, 4)});
     }
     return rows;
+  }
+
+  std::int64_t submitAllTimeScore(std::int64_t playerId, std::int64_t score, std::int64_t nowMs) override {
+    Lease c(*this);
+    Result r = c->run(SUBMIT_ALL_TIME, Args() << playerId << score << nowMs);
+    if (r.rows() > 0) return r.integer(0, 0);
+    Result best = c->run(ALL_TIME_BEST, Args() << playerId);
+    return best.rows() > 0 ? best.integer(0, 0) : score;
+  }
+
+  std::vector<AllTimeRow> allTimeBoard(int limit) override {
+    Lease c(*this);
+    Result r = c->run(ALL_TIME_BOARD, Args() << limit);
+    std::vector<AllTimeRow> rows;
+    rows.reserve(static_cast<std::size_t>(r.rows()));
+    for (int i = 0; i < r.rows(); ++i) rows.push_back(AllTimeRow{r.text(i, 0), r.text(i, 1), r.integer(i, 2)});
+    return rows;
+  }
+
+  std::optional<AllTimeRank> allTimeRank(std::int64_t playerId) override {
+    Lease c(*this);
+    Result r = c->run(ALL_TIME_RANK, Args() << playerId);
+    if (r.rows() == 0) return std::nullopt;
+    return AllTimeRank{r.integer(0, 1), r.integer(0, 0)};
   }
 
   bool addToList(ListKind kind, std::int64_t owner, std::int64_t other) override {

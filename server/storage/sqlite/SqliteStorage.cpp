@@ -65,6 +65,15 @@ CREATE TABLE reports (
   PRIMARY KEY (reporter_id, target_id, kind)
 );
 )SQL",
+    // The all-time board: each player's best submitted score and when it was first reached.
+    R"SQL(
+CREATE TABLE all_time (
+  player_id INTEGER PRIMARY KEY REFERENCES players(id),
+  best_score INTEGER NOT NULL,
+  achieved_ms INTEGER NOT NULL
+);
+CREATE INDEX all_time_by_rank ON all_time(best_score DESC, achieved_ms, player_id);
+)SQL",
 };
 
 const int READERS = 4;
@@ -362,6 +371,51 @@ class SqliteStorage final : public Storage {
     std::vector<ResultRow> rows;
     while (q.step()) rows.push_back(ResultRow{q.text(0), q.text(1), q.text(2), q.integer(3), q.integer(4)});
     return rows;
+  }
+
+  std::int64_t submitAllTimeScore(std::int64_t playerId, std::int64_t score, std::int64_t nowMs) override {
+    std::lock_guard lock(writeMutex_);
+    Transaction t(writer_);
+    {
+      // An equal score keeps the earlier time, so a tie goes to whoever reached it first.
+      Query q = writer_.query(
+          "INSERT INTO all_time (player_id, best_score, achieved_ms) VALUES (?, ?, ?) "
+          "ON CONFLICT (player_id) DO UPDATE SET best_score = excluded.best_score, achieved_ms = excluded.achieved_ms "
+          "WHERE excluded.best_score > all_time.best_score");
+      q.bind(playerId).bind(score).bind(nowMs).exec();
+    }
+    std::int64_t best = score;
+    {
+      Query q = writer_.query("SELECT best_score FROM all_time WHERE player_id = ?");
+      q.bind(playerId);
+      if (q.step()) best = q.integer(0);
+    }
+    t.commit();
+    return best;
+  }
+
+  std::vector<AllTimeRow> allTimeBoard(int limit) override {
+    Reader r(*this);
+    Query q = r->query(
+        "SELECT p.name, p.country, a.best_score FROM all_time a JOIN players p ON p.id = a.player_id "
+        "ORDER BY a.best_score DESC, a.achieved_ms ASC, a.player_id ASC LIMIT ?");
+    q.bind(limit);
+    std::vector<AllTimeRow> rows;
+    while (q.step()) rows.push_back(AllTimeRow{q.text(0), q.text(1), q.integer(2)});
+    return rows;
+  }
+
+  std::optional<AllTimeRank> allTimeRank(std::int64_t playerId) override {
+    Reader r(*this);
+    // Those ahead in the board's order, plus one.
+    Query q = r->query(
+        "SELECT a.best_score, 1 + (SELECT COUNT(*) FROM all_time b WHERE b.best_score > a.best_score OR "
+        "(b.best_score = a.best_score AND (b.achieved_ms < a.achieved_ms OR "
+        "(b.achieved_ms = a.achieved_ms AND b.player_id < a.player_id)))) "
+        "FROM all_time a WHERE a.player_id = ?");
+    q.bind(playerId);
+    if (!q.step()) return std::nullopt;
+    return AllTimeRank{q.integer(1), q.integer(0)};
   }
 
   bool addToList(ListKind kind, std::int64_t owner, std::int64_t other) override {
