@@ -37,45 +37,30 @@ void ActionManager::removeAction(Action* action) {
     compact();
 }
 
-void ActionManager::removeActionByTag(int tag, Node* target) {
+void ActionManager::stopWhere(const std::function<bool(const Entry&)>& matches, bool firstOnly) {
     for (const auto& e : std::vector(entries_)) {
-        if (!e->removed && e->target == target && e->action->getTag() == tag) {
-            e->removed = true;
-            e->action->stop();
-            break;
-        }
+        if (e->removed || !matches(*e)) continue;
+        e->removed = true;
+        e->action->stop();
+        if (firstOnly) break;
     }
     compact();
+}
+
+void ActionManager::removeActionByTag(int tag, Node* target) {
+    stopWhere([&](const Entry& e) { return e.target == target && e.action->getTag() == tag; }, true);
 }
 
 void ActionManager::removeAllActionsByTag(int tag, Node* target) {
-    for (const auto& e : std::vector(entries_)) {
-        if (!e->removed && e->target == target && e->action->getTag() == tag) {
-            e->removed = true;
-            e->action->stop();
-        }
-    }
-    compact();
+    stopWhere([&](const Entry& e) { return e.target == target && e.action->getTag() == tag; }, false);
 }
 
 void ActionManager::removeAllActionsFromTarget(Node* target) {
-    for (const auto& e : std::vector(entries_)) {
-        if (!e->removed && e->target == target) {
-            e->removed = true;
-            e->action->stop();
-        }
-    }
-    compact();
+    stopWhere([&](const Entry& e) { return e.target == target; }, false);
 }
 
 void ActionManager::removeAllActions() {
-    for (const auto& e : std::vector(entries_)) {
-        if (!e->removed) {
-            e->removed = true;
-            e->action->stop();
-        }
-    }
-    compact();
+    stopWhere([](const Entry&) { return true; }, false);
 }
 
 Action* ActionManager::getActionByTag(int tag, const Node* target) const {

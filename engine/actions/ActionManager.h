@@ -1,6 +1,7 @@
 // ActionManager: the running actions of every node, stepped once per frame by the director.
 #pragma once
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -35,6 +36,8 @@ private:
         bool removed = false;
     };
     void compact();
+    // Stops the live entries that match (only the first with firstOnly), then reaps.
+    void stopWhere(const std::function<bool(const Entry&)>& matches, bool firstOnly);
     std::shared_ptr<Entry> findLive(const Action* action) const;
     std::vector<std::shared_ptr<Entry>> entries_;
     int depth_ = 0;

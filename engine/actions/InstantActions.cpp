@@ -6,14 +6,6 @@
 
 namespace engine {
 
-namespace {
-template <class T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
-}  // namespace
-
 CallFunc* CallFunc::create(std::function<void()> fn) {
     auto* a = new CallFunc;
     a->fn_ = std::move(fn);

@@ -8,11 +8,6 @@
 namespace engine {
 
 namespace {
-template <class T>
-T* autoreleased(T* action) {
-    action->autorelease();
-    return action;
-}
 float lerp(float a, float b, float t) { return a + (b - a) * t; }
 }  // namespace
 

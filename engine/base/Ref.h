@@ -26,6 +26,13 @@ private:
     unsigned refs_ = 1;
 };
 
+// The tail of a create() factory that needs no init step: autoreleases obj and returns it.
+template <class T>
+T* autoreleased(T* obj) {
+    obj->autorelease();
+    return obj;
+}
+
 // The body of a create() factory: runs initFn(obj); on success autoreleases obj and returns it,
 // on failure releases it and returns nullptr.
 template <class T, class Init>
