@@ -15,6 +15,7 @@
 #include <glib.h>
 #include <libnotify/notify.h>
 
+#include "app/GameState.h"
 #include "app/GameTime.h"
 #include "bridge/BridgeCallbacks.h"
 #include "engine/base/Log.h"
@@ -25,7 +26,9 @@
 #include "engine/services/FileUtils.h"
 #include "engine/services/HttpClient.h"
 #include "engine/ui/Label.h"
+#include "net/HttpTools.h"
 #include "net/ServerApi.h"
+#include "platform/AllTimeBoardPopup.h"
 #include "platform/RewardClipPopup.h"
 #include "ui/AlertView.h"
 #include "ui/WidgetFactory.h"
@@ -37,6 +40,7 @@ namespace {
 // ---- settings ---------------------------------------------------------------------------------
 
 struct Settings {
+    std::string configUrl;
     std::string timeUrl;
     std::map<std::string, std::string> links;
     std::string browser = "xdg-open";
@@ -164,6 +168,97 @@ void showRewardClip()
         return;
     }
     RewardClipPopup::createWithLayer(scene, settings().clipSeconds);
+}
+
+// ---- all-time board -------------------------------------------------------------------------
+
+// Sends "submitScore" scores. Not a node, so its replies always arrive; it lives as long as the
+// process, like the game's managers.
+class AllTimeScoreSender : public engine::Ref {
+public:
+    static AllTimeScoreSender* getInstance()
+    {
+        if (!me) me = new AllTimeScoreSender();
+        return me;
+    }
+
+    void submit(int score)
+    {
+        if (g_szClientKey.empty()) {
+            engine::log("submitScore: a guest has no all-time board entry; score %d not sent", score);
+            return;
+        }
+        if (!getAllTimeApi("SubmitScore").empty()) {
+            send(score);
+            return;
+        }
+        const std::string& configUrl = settings().configUrl;
+        if (configUrl.empty()) {
+            engine::log("submitScore: no server configuration URL; score %d not sent", score);
+            return;
+        }
+        // The first score waits for the configuration; later ones while it is on its way only
+        // need the best of them.
+        bool asking = !vWaiting.empty();
+        vWaiting.push_back(score);
+        if (!asking) HttpTools::requestGet(configUrl, this, static_cast<HttpCallback>(&AllTimeScoreSender::onConfig));
+    }
+
+    void onConfig(std::string reply)
+    {
+        std::vector<int> waiting;
+        waiting.swap(vWaiting);
+        if (reply == "error" || !rememberAllTimeApis(reply) || getAllTimeApi("SubmitScore").empty()) {
+            engine::log("submitScore: the server's configuration has no all-time board; %zu score(s) not sent",
+                        waiting.size());
+            return;
+        }
+        for (int score : waiting) send(score);
+    }
+
+    void onSubmitted(std::string reply)
+    {
+        if (reply == "error") {
+            engine::log("submitScore: the server could not be reached");
+            return;
+        }
+        rapidjson::Document doc = parseToJson(reply);
+        if (!isOkReply(doc)) {
+            std::optional<std::string> msg = doc.IsObject() ? jsonString(doc, "msg") : std::nullopt;
+            engine::log("submitScore: refused: %s", msg ? msg->c_str() : "no reason given");
+            return;
+        }
+        engine::log("submitScore: all-time best %lld, rank %lld", jsonInt64(doc, "bs").value_or(0),
+                    jsonInt64(doc, "rk").value_or(0));
+    }
+
+    void clear() { vWaiting.clear(); }
+
+private:
+    AllTimeScoreSender() = default;
+
+    void send(int score)
+    {
+        // The key goes in the form body, which the request log shows redacted.
+        std::string body = "k=" + htmlEscapedString(g_szClientKey) + "&s=" + std::to_string(score);
+        HttpTools::requestPost(getAllTimeApi("SubmitScore"), body, this,
+                               static_cast<HttpCallback>(&AllTimeScoreSender::onSubmitted));
+    }
+
+    static AllTimeScoreSender* me;
+    std::vector<int> vWaiting;
+};
+
+AllTimeScoreSender* AllTimeScoreSender::me = nullptr;
+
+void showAllTimeBoard()
+{
+    engine::Node* scene = runningScene();
+    if (!scene) {
+        engine::log("showLeaderboard: no scene to show it on");
+        return;
+    }
+    AllTimeBoardPopup::createWithLayer(scene);
 }
 
 // ---- banner -----------------------------------------------------------------------------------
@@ -303,7 +398,8 @@ void shareScreenshot()
 bool DesktopPlatform::handles(const std::string& method)
 {
     static const char* const kMethods[] = {"getTimeOffset", "buy", "showVideoAds", "showBanner", "hideBanner",
-                                           "displayNotification", "cancelNotification", "shareImageToGooglePlus"};
+                                           "displayNotification", "cancelNotification", "shareImageToGooglePlus",
+                                           "submitScore", "showLeaderboard"};
     for (const char* m : kMethods) {
         if (method == m) return true;
     }
@@ -320,6 +416,8 @@ void DesktopPlatform::call(const std::string& method, int number)
     else if (method == "displayNotification") displayNotification(number);
     else if (method == "cancelNotification") cancelNotification();
     else if (method == "shareImageToGooglePlus") shareScreenshot();
+    else if (method == "submitScore") AllTimeScoreSender::getInstance()->submit(number);
+    else if (method == "showLeaderboard") showAllTimeBoard();
     else if (isLinkMethod(method)) openUrl(getLinkUrl(method));
     else engine::log("Desktop platform: %s is not available", method.c_str());
 }
@@ -333,7 +431,10 @@ void DesktopPlatform::setConfigUrl(const std::string& configUrl)
     else if (size_t slash = base.rfind('/'); slash != std::string::npos && slash > base.find("://") + 2)
         base.erase(slash);
     settings().timeUrl = base + "/client/time";
+    settings().configUrl = configUrl;
 }
+
+const std::string& DesktopPlatform::getConfigUrl() { return settings().configUrl; }
 
 void DesktopPlatform::setTimeUrl(const std::string& timeUrl) { settings().timeUrl = timeUrl; }
 const std::string& DesktopPlatform::getTimeUrl() { return settings().timeUrl; }
@@ -377,6 +478,7 @@ void DesktopPlatform::reset()
 {
     cancelNotification();
     hideBanner();
+    AllTimeScoreSender::getInstance()->clear();
     Settings& s = settings();
     s = Settings();
 }

@@ -9,6 +9,8 @@
 //   displayNotification(s) a desktop notification when the lives are full (cancelNotification)
 //   shareImageToGooglePlus copies the captured screenshot into the user's pictures folder
 //   googleCommunity, facebookPage, appInvite, watchYoutube, upgrade: opens the configured page
+//   submitScore(score)     the signed-in player's score to the server's all-time board
+//   showLeaderboard        the all-time board in a popup (AllTimeBoardPopup)
 #pragma once
 #include <functional>
 #include <string>
@@ -27,6 +29,7 @@ public:
     // The server's configuration URL (".../client/ggs"); the time URL is its sibling
     // ".../client/time".
     static void setConfigUrl(const std::string& configUrl);
+    static const std::string& getConfigUrl();
     static void setTimeUrl(const std::string& timeUrl);
     static const std::string& getTimeUrl();
     // The page a link method opens (http or https only). Defaults come from the environment

@@ -1,0 +1,202 @@
+// AllTimeBoardPopup: the all-time board popup of the desktop stand-in.
+#include "platform/AllTimeBoardPopup.h"
+
+#include "app/GameState.h"
+#include "engine/base/Log.h"
+#include "engine/ui/Label.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
+#include "engine/ui/ScrollView.h"
+#include "net/HttpTools.h"
+#include "net/ServerApi.h"
+#include "platform/DesktopPlatform.h"
+#include "ui/WidgetFactory.h"
+
+namespace {
+
+const char* const kBoardOperations[] = {"SubmitScore", "GetAllTimeBoard"};
+const char* const kFont = "Fonts/ROBOTO-BLACK.TTF";
+const engine::Color3B kText(115, 84, 36);
+constexpr float kRowHeight = 46;
+
+engine::Label* rowLabel(const std::string& text, float x, float y, float anchorX, engine::Node* parent,
+                        const std::string& name)
+{
+    engine::Label* label = newLabel(text, kFont, 24, x, y, parent, 1, SCALE_NONE);
+    if (!label) return nullptr;
+    label->setAnchorPoint(engine::Vec2(anchorX, 0.5f));
+    label->setColor(kText);
+    label->setName(name);
+    return label;
+}
+
+}  // namespace
+
+const char* const AllTimeBoardPopup::kUnreachableMessage =
+    "The leaderboard server cannot be reached.\nPlease try again later.";
+
+std::string getAllTimeApi(const std::string& name) { return getApi(name); }
+
+bool rememberAllTimeApis(const std::string& configReply)
+{
+    rapidjson::Document doc = parseToJson(configReply);
+    if (!isOkReply(doc)) return false;
+    for (const char* op : kBoardOperations) {
+        std::vector<std::string> urls = convert(getValueFromJson(doc, op));
+        if (!urls.empty()) g_mApi[op] = std::move(urls);
+    }
+    return true;
+}
+
+AllTimeBoardPopup* AllTimeBoardPopup::createWithLayer(engine::Node* parent)
+{
+    return engine::makeAutoreleased(new AllTimeBoardPopup(),
+                                    [&](AllTimeBoardPopup* p) { return p->initWithLayer(parent); });
+}
+
+bool AllTimeBoardPopup::initWithLayer(engine::Node* parent)
+{
+    if (!PopupBase::initWithLayer(parent, "Images/Common/sprDialog", 1500, false)) return false;
+    setName("AllTimeBoard");
+    engine::Size size = panel->getContentSize();
+    float cx = size.width / 2;
+
+    if (engine::Label* title =
+            newLabel("All-time leaderboard", kFont, 32, cx, size.height - 40, panel, 1, SCALE_NONE)) {
+        title->setColor(kText);
+    }
+    lblMine = newLabel("", kFont, 22, cx, size.height - 80, panel, 1, SCALE_NONE);
+    if (lblMine) lblMine->setColor(kText);
+
+    // The rows sit between the headings and the close button.
+    float top = size.height - 105, bottom = 100;
+    scrollView = engine::ScrollView::create(engine::Size(size.width - 60, top - bottom));
+    scrollView->setPosition(30, bottom);
+    scrollView->setName("AllTimeRows");
+    panel->addChild(scrollView, 1);
+
+    lblMessage = newLabel("Loading the all-time leaderboard...", kFont, 24, cx, (top + bottom) / 2, panel, 2,
+                          SCALE_NONE);
+    if (lblMessage) lblMessage->setColor(kText);
+
+    auto onClose = [this](engine::MenuItem*) {
+        playEffect("Sound/action_click.mp3");
+        close();
+    };
+    engine::MenuItem* closeButton = newButton("Images/Common/btnDismiss", cx, 55, onClose, true, SCALE_NONE);
+    if (!closeButton) closeButton = newLabelButton("Close", kFont, 34, cx, 55, onClose, kText, 1.0f);
+    if (closeButton) {
+        closeButton->setName("Close");
+        engine::Menu* menu = engine::Menu::createWithItems({closeButton});
+        menu->setPosition(engine::Vec2(0, 0));
+        menu->setName("CloseMenu");
+        panel->addChild(menu, 2);
+    }
+
+    if (!getAllTimeApi("GetAllTimeBoard").empty()) {
+        requestBoard();
+    } else if (!DesktopPlatform::getConfigUrl().empty()) {
+        HttpTools::requestGet(DesktopPlatform::getConfigUrl(), this,
+                              static_cast<HttpCallback>(&AllTimeBoardPopup::onConfig));
+    } else {
+        engine::log("showLeaderboard: no server configuration URL");
+        showMessage(kUnreachableMessage);
+    }
+    return true;
+}
+
+void AllTimeBoardPopup::close() { onCancel(false); }
+
+std::string AllTimeBoardPopup::getMessage() const
+{
+    return lblMessage && lblMessage->isVisible() ? lblMessage->getString() : std::string();
+}
+
+void AllTimeBoardPopup::requestBoard()
+{
+    std::string url = getAllTimeApi("GetAllTimeBoard");
+    // A guest sees the board without a rank of its own.
+    if (!g_szClientKey.empty()) url += "?k=" + htmlEscapedString(g_szClientKey);
+    HttpTools::requestGet(url, this, static_cast<HttpCallback>(&AllTimeBoardPopup::onBoard));
+}
+
+void AllTimeBoardPopup::onConfig(std::string reply)
+{
+    if (reply == "error" || !rememberAllTimeApis(reply) || getAllTimeApi("GetAllTimeBoard").empty()) {
+        engine::log("showLeaderboard: the server's configuration has no all-time board");
+        showMessage(kUnreachableMessage);
+        return;
+    }
+    requestBoard();
+}
+
+void AllTimeBoardPopup::onBoard(std::string reply)
+{
+    if (reply == "error") {
+        showMessage(kUnreachableMessage);
+        return;
+    }
+    rapidjson::Document doc = parseToJson(reply);
+    if (!isOkReply(doc)) {
+        // A refusal says why (an expired sign-in, for example); anything else is a broken server.
+        std::optional<std::string> msg = doc.IsObject() ? jsonString(doc, "msg") : std::nullopt;
+        showMessage(msg && !msg->empty() ? *msg : kUnreachableMessage);
+        return;
+    }
+    const rapidjson::Value* names = jsonArray(doc, "u");
+    const rapidjson::Value* scores = jsonArray(doc, "sc");
+    if (!names || !scores) {
+        showMessage(kUnreachableMessage);
+        return;
+    }
+    std::vector<std::string> vName;
+    std::vector<long long> vScore;
+    // Rows pair up only as far as both arrays hold the right types.
+    for (rapidjson::SizeType i = 0; i < names->Size() && i < scores->Size() && vName.size() < kMaxRows; ++i) {
+        const rapidjson::Value& n = (*names)[i];
+        const rapidjson::Value& s = (*scores)[i];
+        if (!n.IsString() || !s.IsInt64()) break;
+        vName.emplace_back(n.GetString(), n.GetStringLength());
+        vScore.push_back(s.GetInt64());
+    }
+    showRows(vName, vScore, jsonInt(doc, "rk").value_or(0), jsonInt64(doc, "bs").value_or(0));
+}
+
+void AllTimeBoardPopup::showMessage(const std::string& text)
+{
+    if (!lblMessage) return;
+    lblMessage->setString(text);
+    lblMessage->setVisible(true);
+}
+
+void AllTimeBoardPopup::showRows(const std::vector<std::string>& names, const std::vector<long long>& scores,
+                                 int myRank, long long myBest)
+{
+    engine::Node* container = scrollView->getContainer();
+    container->removeAllChildren();
+    engine::Size view = scrollView->getViewSize();
+    nRows = static_cast<int>(names.size());
+    float height = kRowHeight * static_cast<float>(nRows);
+    container->setContentSize(engine::Size(view.width, height));
+    for (int i = 0; i < nRows; ++i) {
+        auto* row = engine::Node::create();
+        row->setName("row" + std::to_string(i + 1));
+        row->setContentSize(engine::Size(view.width, kRowHeight));
+        row->setPosition(0, height - kRowHeight * static_cast<float>(i + 1));
+        container->addChild(row);
+        float y = kRowHeight / 2;
+        rowLabel(std::to_string(i + 1), 10, y, 0, row, "rank");
+        rowLabel(names[i], 80, y, 0, row, "name");
+        rowLabel(std::to_string(scores[i]), view.width - 10, y, 1, row, "score");
+    }
+    scrollView->setContentOffset(engine::Vec2(0, scrollView->minOffsetY()));
+    if (lblMine) {
+        lblMine->setString(myRank > 0 ? "Your best: " + std::to_string(myBest) + " (rank " + std::to_string(myRank) + ")"
+                                      : std::string());
+    }
+    if (nRows == 0) {
+        showMessage("No scores yet.");
+    } else if (lblMessage) {
+        lblMessage->setVisible(false);
+    }
+}
