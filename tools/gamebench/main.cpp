@@ -3,9 +3,12 @@
 // the update (input, ticks, actions) and of the drawing (software renderer) separately, the time
 // from launch to the first drawn game frame with every texture loaded, and the peak memory.
 //
-//   lustrax-gamebench [--seconds S] [--size WxH] [--seed N] [--shots DIR]
+//   lustrax-gamebench [--seconds S] [--size WxH] [--seed N] [--window] [--shots DIR]
 //
+// --window draws into an SDL window (OpenGL when the driver has it; run under xvfb-run -a)
+// instead of the headless software renderer.
 // --shots DIR writes pictures of the board, bonus mode, the specials and every powerup effect.
+#include <SDL.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -23,6 +26,8 @@
 #include "app/GameTime.h"
 #include "app/User.h"
 #include "engine/backend/headless/HeadlessApp.h"
+#include "engine/backend/sdl/SdlApp.h"
+#include "engine/render/Renderer.h"
 #include "engine/base/WallClock.h"
 #include "engine/services/FileUtils.h"
 #include "engine/services/KeyValueStore.h"
@@ -66,21 +71,6 @@ struct Stats {
 const long long kHour = 1767261600;   // 2026-01-01 10:00:00 UTC: cycle second 0 + 120 k
 
 GameScene* runningGame(engine::HeadlessApp& app) { return app.findByType<GameScene>(); }
-
-// One bot move: a special or powerup gem when there is one (every other move), else the solution.
-void botMove(engine::HeadlessApp& app, GameScene* game, int move)
-{
-    Matrix target;
-    if (move % 2 == 0) {
-        for (int x = 0; x < 7 && target.x < 0; x++)
-            for (int y = 0; y < 8 && target.x < 0; y++) {
-                Gem* g = game->gemAt(x, y);
-                if (g && g->getType() != TYPE_NORMAL && g->isTouchable()) target = Matrix(x, y);
-            }
-    }
-    if (target.x < 0 && !game->getSolution().empty()) target = game->getSolution().front();
-    if (target.x >= 0) app.touchBegan(posGem[target.x][target.y]);
-}
 
 void setupPlayer()
 {
@@ -169,6 +159,96 @@ int shots(engine::HeadlessApp& app, const std::string& dir)
     return 0;
 }
 
+// Where frames are drawn: the headless offscreen surface (software renderer) or a window.
+struct Backend {
+    engine::HeadlessApp* headless = nullptr;
+    engine::SdlApp* window = nullptr;
+
+    engine::Renderer& renderer() { return headless ? headless->renderer() : *window->renderer(); }
+    void touch(const engine::Vec2& world, bool began)
+    {
+        engine::Vec2 view = engine::Node::convertWorldToView(world);
+        engine::Director::getInstance()->queueTouch(began ? engine::TouchPhase::Began : engine::TouchPhase::Ended, 0, view);
+    }
+    // Drawing and, for a window, showing the picture (the GPU work is flushed there).
+    void draw()
+    {
+        engine::Director::getInstance()->drawScene(renderer());
+        if (window) SDL_RenderPresent(window->sdlRenderer());
+    }
+};
+
+int benchmark(Backend& backend, float seconds, int width, int height,
+              std::chrono::steady_clock::time_point launch)
+{
+    engine::Director* director = engine::Director::getInstance();
+    director->runWithScene(GameScene::createScene());
+    director->mainLoop(1.0f / 60, nullptr);   // the scene enters
+    backend.draw();
+    double firstFrame = sinceMs(launch);
+    GameScene* game = static_cast<GameScene*>(director->getRunningScene()->getChildren().front());
+    while (!game->isGameRunning()) director->mainLoop(0.01f, nullptr);
+    double playable = sinceMs(launch);
+
+    Stats update, drawCpu, drawWall;
+    int frames = static_cast<int>(seconds * 60);
+    int moves = 0;
+    long long wallMs = (kHour + 30) * 1000LL;
+    for (int f = 0; f < frames; f++) {
+        if (director->getRunningScene() == nullptr) break;
+        if (f % 18 == 0 && game->isGameRunning()) {
+            // One bot move: a special or powerup gem every other move, else the solution.
+            Matrix target;
+            if (moves % 2 == 0)
+                for (int x = 0; x < 7 && target.x < 0; x++)
+                    for (int y = 0; y < 8 && target.x < 0; y++) {
+                        Gem* g = game->gemAt(x, y);
+                        if (g && g->getType() != TYPE_NORMAL && g->isTouchable()) target = Matrix(x, y);
+                    }
+            if (target.x < 0 && !game->getSolution().empty()) target = game->getSolution().front();
+            if (target.x >= 0) backend.touch(posGem[target.x][target.y], true);
+            moves++;
+        }
+        if (f % 18 == 1) backend.touch(engine::Vec2(1, 1), false);
+        if (f % 180 == 0) game->setEnergy(100);   // a special every 3 s
+        wallMs += 1000 / 60;
+        engine::WallClock::setFixedMillis(wallMs);
+        if (backend.window) {
+            SDL_Event e;
+            while (SDL_PollEvent(&e)) backend.window->handleEvent(e);
+        }
+        double t0 = threadCpuMs();
+        director->mainLoop(1.0f / 60, nullptr);
+        double t1 = threadCpuMs();
+        auto w1 = std::chrono::steady_clock::now();
+        backend.draw();
+        double t2 = threadCpuMs();
+        update.add(t1 - t0);
+        drawCpu.add(t2 - t1);
+        drawWall.add(sinceMs(w1));
+    }
+    rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    const char* how = backend.window ? "window" : "headless software renderer";
+    if (backend.window) {
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(backend.window->sdlRenderer(), &info) == 0) how = info.name;
+    }
+    std::printf("renderer: %s, %dx%d\n", how, width, height);
+    std::printf("frames %zu, bot moves %d, score %d\n", update.samples.size(), moves, game->getScore());
+    auto line = [](const char* name, Stats& st) {
+        std::printf("%-22s mean %.3f  p50 %.3f  p95 %.3f  p99 %.3f  max %.3f ms\n", name, st.mean(), st.percentile(0.5),
+                    st.percentile(0.95), st.percentile(0.99), st.percentile(1));
+    };
+    line("update (CPU):", update);
+    line("draw (CPU):", drawCpu);
+    line("draw (wall):", drawWall);
+    std::printf("launch to first game frame (textures loaded): %.1f ms; to the dealt board: %.1f ms\n", firstFrame,
+                playable);
+    std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -177,6 +257,7 @@ int main(int argc, char** argv)
     float seconds = 60;
     int width = 640, height = 1136;
     long seed = 1;
+    bool windowed = false;
     std::string shotDir;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
@@ -184,8 +265,9 @@ int main(int argc, char** argv)
         else if (a == "--size" && i + 1 < argc) std::sscanf(argv[++i], "%dx%d", &width, &height);
         else if (a == "--seed" && i + 1 < argc) seed = std::strtol(argv[++i], nullptr, 10);
         else if (a == "--shots" && i + 1 < argc) shotDir = argv[++i];
+        else if (a == "--window") windowed = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--size WxH] [--seed N] [--shots DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds S] [--size WxH] [--seed N] [--window] [--shots DIR]\n", argv[0]);
             return 2;
         }
     }
@@ -198,59 +280,41 @@ int main(int argc, char** argv)
 
     int status = 0;
     {
-        engine::HeadlessApp app(static_cast<float>(width), static_cast<float>(height));
-        app.setWallClock(kHour + 30);
+        std::unique_ptr<engine::HeadlessApp> headless;
+        std::unique_ptr<engine::SdlApp> window;
+        Backend backend;
+        if (windowed && shotDir.empty()) {
+            window = std::make_unique<engine::SdlApp>();
+            engine::WindowConfig config;
+            config.title = "lustrax-gamebench";
+            config.width = width;
+            config.height = height;
+            config.vsync = false;
+            config.audio = false;
+            config.resizable = false;
+            std::string error;
+            if (!window->open(config, &error)) {
+                std::fprintf(stderr, "lustrax-gamebench: cannot open a window (%s)\n", error.c_str());
+                return 1;
+            }
+            engine::Director::getInstance()->setVisibleSize(engine::Size(float(width), float(height)));
+            backend.window = window.get();
+        } else {
+            headless = std::make_unique<engine::HeadlessApp>(static_cast<float>(width), static_cast<float>(height));
+            backend.headless = headless.get();
+        }
+        engine::WallClock::setFixedMillis((kHour + 30) * 1000LL);
         loadAnimation();
         loadData();
         seedRandom(seed);
         setupPlayer();
         GameBoardManager::getInstance()->callback("{\"s\":\"OK\",\"seed\": \"31415926535897932\"}");
 
-        if (!shotDir.empty()) {
-            status = shots(app, shotDir);
-        } else {
-            app.director()->runWithScene(GameScene::createScene());
-            app.step(1, 1.0f / 60);   // the scene enters
-            engine::Renderer& renderer = app.renderer();
-            app.director()->drawScene(renderer);
-            double firstFrame = sinceMs(launch);
-            // The deal (56 ticks of 0.01 s) then play.
-            while (!runningGame(app)->isGameRunning()) app.step(1, 0.01f);
-            double playable = sinceMs(launch);
-
-            Stats update, draw;
-            int frames = static_cast<int>(seconds * 60);
-            int moves = 0;
-            long long wallMs = (kHour + 30) * 1000LL;
-            for (int f = 0; f < frames; f++) {
-                GameScene* game = runningGame(app);
-                if (!game) break;
-                if (f % 18 == 0 && game->isGameRunning()) botMove(app, game, moves++);
-                if (f % 180 == 0) game->setEnergy(100);   // a special every 3 s
-                if (f % 18 == 1) app.touchEnded(engine::Vec2(1, 1));
-                wallMs += 1000 / 60;
-                engine::WallClock::setFixedMillis(wallMs);
-                double t0 = threadCpuMs();
-                app.director()->mainLoop(1.0f / 60, nullptr);
-                double t1 = threadCpuMs();
-                app.director()->drawScene(renderer);
-                double t2 = threadCpuMs();
-                update.add(t1 - t0);
-                draw.add(t2 - t1);
-            }
-            GameScene* game = runningGame(app);
-            rusage usage;
-            getrusage(RUSAGE_SELF, &usage);
-            std::printf("frames %zu, bot moves %d, score %d\n", update.samples.size(), moves, game ? game->getScore() : -1);
-            std::printf("update ms per frame: mean %.3f  p50 %.3f  p95 %.3f  p99 %.3f  max %.3f\n", update.mean(),
-                        update.percentile(0.5), update.percentile(0.95), update.percentile(0.99), update.percentile(1));
-            std::printf("draw ms per frame (software renderer, %dx%d): mean %.3f  p50 %.3f  p95 %.3f  p99 %.3f  max %.3f\n",
-                        width, height, draw.mean(), draw.percentile(0.5), draw.percentile(0.95), draw.percentile(0.99),
-                        draw.percentile(1));
-            std::printf("launch to first game frame (textures loaded): %.1f ms; to the dealt board: %.1f ms\n",
-                        firstFrame, playable);
-            std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
-        }
+        if (!shotDir.empty())
+            status = shots(*headless, shotDir);
+        else
+            status = benchmark(backend, seconds, width, height, launch);
+        engine::Director::getInstance()->reset();
     }
     engine::FontCache::clear();
     return status;
