@@ -749,6 +749,23 @@ TEST_F(TimerTest, CycleSecond109EndsTheGameAndHandsTheScoreOn)
     EXPECT_EQ(app->findByType<GameScene>(), nullptr);
 }
 
+TEST_F(TimerTest, TheScoreSceneOpensTheNextGameAtItsStart)
+{
+    openRunningGame();
+    setCycleSecond(109);
+    app->advance(2.0f, 0.01f);
+    ASSERT_NE(app->findByType<ScoreScene>(), nullptr);
+    setCycleSecond(120);
+    app->advance(1.1f, 0.01f);
+    EXPECT_NE(app->findByType<ScoreScene>(), nullptr);   // not joinable yet
+    setCycleSecond(141);
+    app->advance(1.1f, 0.01f);
+    setCycleSecond(26, 1);
+    app->advance(1.1f, 0.01f);
+    EXPECT_EQ(app->findByType<ScoreScene>(), nullptr);
+    EXPECT_NE(app->findByType<GameScene>(), nullptr);
+}
+
 TEST_F(TimerTest, TheGameEndsOnTimeWhileAnEffectPlays)
 {
     openRunningGame();
