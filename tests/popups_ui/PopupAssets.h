@@ -33,6 +33,8 @@ inline std::string makeAssets()
     if (!dir.empty()) return dir;
     char pattern[] = "/tmp/lustrax-popups-XXXXXX";
     dir = mkdtemp(pattern);
+    // One folder per test process; gone when the process ends.
+    std::atexit([] { std::error_code ignored; std::filesystem::remove_all(dir, ignored); });
     writeBox(dir + "/Images/Common/sprAlert.png", 564, 420);
     writeBox(dir + "/Images/Common/sprDialog.png", 564, 600);
     writeBox(dir + "/Images/Common/btnOk.png", 160, 70);

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/server/StorageSuite.h"
@@ -14,6 +15,11 @@ std::unique_ptr<lustrax::server::Storage> openSqlite(bool fresh) {
   if (fresh) {
     static int counter = 0;
     auto dir = std::filesystem::temp_directory_path() / ("lustrax-storage-" + std::to_string(::getpid()));
+    if (counter == 0) {
+      // One folder per test process; gone when the process ends.
+      static std::filesystem::path created = dir;
+      std::atexit([] { std::error_code ignored; std::filesystem::remove_all(created, ignored); });
+    }
     std::filesystem::create_directories(dir);
     currentPath = (dir / ("t" + std::to_string(++counter) + ".sqlite")).string();
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(currentPath + suffix);
