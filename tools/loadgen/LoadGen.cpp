@@ -293,6 +293,12 @@ void Conn::send() {
   }
   reused_ = false;
   stream_.async_connect(w_.endpoint, [self = shared_from_this()](beast::error_code ec) {
+    if (ec && !self->retried_ && ec != beast::error::timeout) {
+      // A full accept queue on the server refuses a few of many simultaneous connects.
+      self->retried_ = true;
+      self->close();
+      return self->send();
+    }
     if (ec) return self->finish(Reply{0, {}, "connect: " + ec.message()});
     self->connected_ = true;
     beast::error_code ignored;
@@ -347,6 +353,7 @@ std::string failure(const Reply& r, const Parsed& p) {
 struct Player {
   std::string name, email, password, key, country;
   int league = 0;
+  int checks = 0;  // key checks that got no answer
 };
 
 // Per-burst outcome, one slot per player and game.
@@ -521,8 +528,14 @@ class Run {
                            return oneDone();
                          }
                          w.record(CHECK_USER, issued, failure(r, j));
-                         p.key.clear();
-                         signUp(w, i);
+                         // Sign in again only when the server refused the key; a lost reply
+                         // (a connection storm at the start) says nothing about the key.
+                         if (r.status == 200 && j.s == "Unauthorized") {
+                           p.key.clear();
+                           return signUp(w, i);
+                         }
+                         if (++p.checks < 3) return signUp(w, i);
+                         oneDone();
                        }});
       return;
     }

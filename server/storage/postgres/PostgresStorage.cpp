@@ -83,6 +83,12 @@ CREATE TABLE all_time (
 );
 CREATE INDEX all_time_by_rank ON all_time(best_score DESC, achieved_ms, player_id);
 )SQL",
+    // A game's board in index order to the last tie-break, so GetResults reads its first rows
+    // instead of sorting the whole game.
+    R"SQL(
+CREATE INDEX scores_by_rank ON scores(game, league, score DESC, posted_ms, player_id);
+DROP INDEX scores_by_result;
+)SQL",
 };
 
 // Serialises the migrations of instances starting together ("Lustrax" in ASCII).
@@ -139,7 +145,7 @@ const Statement STATS{
 const Statement RESULTS{
     "results",
     "SELECT p.name, p.tagline, p.country, s.score, s.gems FROM scores s JOIN players p ON p.id = s.player_id "
-    "WHERE s.game = $1 AND s.league = $2 ORDER BY s.score DESC, s.posted_ms ASC, p.id ASC LIMIT $3"};
+    "WHERE s.game = $1 AND s.league = $2 ORDER BY s.score DESC, s.posted_ms ASC, s.player_id ASC LIMIT $3"};
 const Statement ADD_TO_LIST{
     "add_to_list", "INSERT INTO lists (kind, owner_id, other_id) VALUES ($1, $2, $3) ON CONFLICT DO NOTHING"};
 const Statement REMOVE_FROM_LIST{"remove_from_list",
