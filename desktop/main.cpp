@@ -20,6 +20,7 @@
 #include "engine/backend/sdl/SdlApp.h"
 #include "engine/director/Director.h"
 #include "engine/services/FileUtils.h"
+#include "engine/ui/FontCache.h"
 #include "platform/DesktopPlatform.h"
 
 #if __has_include("game/DirectStart.h")
@@ -218,9 +219,14 @@ int main(int argc, char** argv) {
     const long long frames = cl.frames > 0 ? cl.frames : (cl.screenshot.empty() ? -1 : kScreenshotFramesDefault);
     const std::string screenshot = cl.screenshot.empty() ? "" : fs::absolute(cl.screenshot).string();
 
+    int rc = 0;
     if (cl.headless) {
-        const engine::Size size = cl.width > 0 ? engine::Size(float(cl.width), float(cl.height)) : engine::defaultWindowSize(0);
-        return runHeadless(cl, size, frames, screenshot);
+        const engine::Size size =
+            cl.width > 0 ? engine::Size(float(cl.width), float(cl.height)) : engine::defaultWindowSize(0);
+        rc = runHeadless(cl, size, frames, screenshot);
+    } else {
+        rc = runWindowed(cl, frames, screenshot);
     }
-    return runWindowed(cl, frames, screenshot);
+    engine::FontCache::clear();  // open fonts would otherwise outlive their cache at exit
+    return rc;
 }

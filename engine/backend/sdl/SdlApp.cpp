@@ -57,7 +57,8 @@ void SdlApp::close() {
     sdl_ = nullptr;
     if (window_) SDL_DestroyWindow(window_);
     window_ = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    // SDL video stays initialised until the process ends: quitting it unloads the GL driver, and
+    // what the driver keeps for itself can then no longer be told apart from a leak of ours.
     videoUp_ = false;
 }
 
