@@ -802,7 +802,8 @@ std::vector<Player> loadPlayers(const Options& o) {
   if (!o.stateFile.empty()) {
     std::ifstream in(o.stateFile);
     std::string line;
-    while (std::getline(in, line) && static_cast<int>(players.size()) < o.players) {
+    // All of them, so that saving keeps the ones beyond --players for a later, larger run.
+    while (std::getline(in, line)) {
       std::istringstream fields(line);
       Player p;
       if (!std::getline(fields, p.name, '\t') || !std::getline(fields, p.email, '\t') ||
@@ -863,7 +864,10 @@ int main(int argc, char** argv) {
   }
   std::printf("lustrax-loadgen: server clock = local clock %+lld ms\n", static_cast<long long>(*offset));
   std::vector<Player> players = loadPlayers(o);
+  std::vector<Player> extra(players.begin() + o.players, players.end());
+  players.resize(static_cast<std::size_t>(o.players));
   int rc = run.cycle(players, *offset);
+  players.insert(players.end(), extra.begin(), extra.end());
   savePlayers(o, players);
   return rc;
 }
