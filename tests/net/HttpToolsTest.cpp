@@ -1,6 +1,7 @@
 // HttpTools against a real server on 127.0.0.1: tags and the pending list, "error" for a closed
 // port, empty bodies, POST bodies, cancel then reply, replies for screens that are gone, and the
 // client key kept out of every logged line.
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "engine/backend/headless/HeadlessApp.h"
@@ -210,9 +211,14 @@ TEST_F(HttpToolsTest, ClientKeyNeverReachesALogLine)
                           static_cast<HttpCallback>(&Recorder::onReply));
     ASSERT_TRUE(pumpUntil([&] { return recorder->replies.size() == 3; }));
 
-    // The server and the target get the real key.
-    EXPECT_NE(server.requests()[0].query.find(kKey), std::string::npos);
-    EXPECT_NE(recorder->replies[0].find(kKey), std::string::npos);
+    // The server and the target get the real key (the replies may complete in any order).
+    auto requests = server.requests();
+    EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& request) {
+        return request.query.find(kKey) != std::string::npos;
+    }));
+    EXPECT_TRUE(std::any_of(recorder->replies.begin(), recorder->replies.end(), [](const std::string& reply) {
+        return reply.find(kKey) != std::string::npos;
+    }));
     for (const std::string& line : log.lines()) EXPECT_EQ(line.find(kKey), std::string::npos) << line;
     EXPECT_TRUE(log.contains("CheckUser?v=17&k=***"));
     EXPECT_TRUE(log.contains("http parm : n=Ann&k=***&c=de&s=10"));

@@ -15,6 +15,8 @@ namespace {
 struct EscapeCase {
     std::string in, out;
 };
+// Test names show the input, not the struct's bytes.
+void PrintTo(const EscapeCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.in); }
 
 class Escaping : public ::testing::TestWithParam<EscapeCase> {};
 
@@ -184,6 +186,7 @@ TEST_F(ApiTable, CatalogueQueryFormats)
 struct RedactCase {
     std::string in, out;
 };
+void PrintTo(const RedactCase& c, std::ostream* os) { *os << ::testing::PrintToString(c.in); }
 
 class Redaction : public ::testing::TestWithParam<RedactCase> {};
 
