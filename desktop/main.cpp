@@ -105,25 +105,21 @@ int runHeadless(const desktop::CommandLine& cl, const engine::Size& size, long l
     AppDelegate delegate;
     if (!launchGame(delegate, cl)) return failStart("the game did not start");
     engine::Director* director = engine::Director::getInstance();
-    int shot = -1;
-    if (frames > 0) {
-        for (long long i = 0; i < frames && !director->isEnded(); ++i) {
-            if (i == frames - 1 && !screenshot.empty()) requestScreenshot(screenshot, shot);
-            app.step(1);
-        }
-        return screenshot.empty() ? 0 : screenshotOutcome(shot, screenshot);
-    }
-    // No frame count: real time until a signal ends the run.
+    // Frames run at the director's pace in real time, as in a window: the game's clock, its
+    // server replies and its timers then see the same seconds a player would.
     std::signal(SIGINT, onStopSignal);
     std::signal(SIGTERM, onStopSignal);
     const auto interval = std::chrono::duration<double>(director->getAnimationInterval());
     auto next = std::chrono::steady_clock::now();
-    while (!g_stopRequested && !director->isEnded()) {
+    int shot = -1;
+    for (long long i = 0; (frames <= 0 || i < frames) && !g_stopRequested && !director->isEnded(); ++i) {
+        if (frames > 0 && i == frames - 1 && !screenshot.empty()) requestScreenshot(screenshot, shot);
         app.step(1);
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
         std::this_thread::sleep_until(next);
     }
-    return 0;
+    if (frames <= 0 || screenshot.empty()) return 0;
+    return screenshotOutcome(shot, screenshot);
 }
 
 int runWindowed(const desktop::CommandLine& cl, long long frames, const std::string& screenshot) {
