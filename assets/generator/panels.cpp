@@ -193,8 +193,9 @@ void addPanels(Pack& pack) {
             pack.svg(S + names[k] + "_active.png", 100, 100, document(100, 100, jewelDefs(*looks[k], "j"), body + emb));
         }
     }
-    // Count badge 40x40: holds a size-20 number.
-    pack.svg(S + "sprBadge.png", 40, 40, document(40, 40, "", circle(20, 20, 18, css(ui::red), "stroke=\"#fff\" stroke-width=\"3\"")));
+    // Count badge 28x28: holds a size-20 number. No larger: on the bottom bar the last icon sits at
+    // x 575 and its badge at (102, 102) on the icon, so the badge's right edge lands at 641.
+    pack.svg(S + "sprBadge.png", 28, 28, document(28, 28, "", circle(14, 14, 12.5, css(ui::red), "stroke=\"#fff\" stroke-width=\"2.5\"")));
     // Title icons of the gold, gem and life shops beside the title (375, 96) / (329, 108).
     pack.svg(S + "icon_add_gold.png", 120, 120, document(120, 120, "", goldCoin(48, 66, 36) + goldCoin(76, 48, 32) + label("+", 100, 98, 40, css(ui::green))));
     pack.svg(S + "icon_add_coins.png", 120, 120, document(120, 120, "", diamond(50, 64, 40) + diamond(84, 44, 26) + label("+", 100, 98, 40, css(ui::green))));
