@@ -1,9 +1,13 @@
-// StartScene: background picture and the game's name.
+// StartScene: background picture, the game's name and the way into the shared game.
 #include "scenes/StartScene.h"
 
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/Menu.h"
+#include "engine/ui/MenuItem.h"
+#include "game/DirectStart.h"
+#include "platform/DesktopPlatform.h"
 #include "ui/WidgetFactory.h"
 
 engine::Scene* StartScene::createScene() {
@@ -27,5 +31,19 @@ bool StartScene::init() {
         title->setName("title");
         title->setColor(engine::Color3B(255, 255, 255));
     }
+    auto click = [this](engine::MenuItem* item) { onClick(item, item->getTag()); };
+    if (engine::MenuItemImage* play = newButton("Images/MainMenu/btnPlay", getX(320), getY(760), click, true,
+                                                SCALE_FIT)) {
+        play->setTag(0);
+        play->setName("play");
+        engine::Menu* menu = engine::Menu::createWithItems({play});
+        menu->setPosition(engine::Vec2(0, 0));
+        addChild(menu, 2);
+    }
     return true;
+}
+
+void StartScene::onClick(engine::Ref*, int tag) {
+    playEffect("Sound/action_click.mp3");
+    if (tag == 0) startSharedGameDirectly(DesktopPlatform::getConfigUrl());
 }

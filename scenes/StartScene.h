@@ -1,5 +1,5 @@
 // StartScene: the first scene until the loading sequence exists. Shows the game's name over a
-// background and does nothing else.
+// background and a PLAY button that leads into the shared game.
 #pragma once
 #include "engine/scene/Layer.h"
 
@@ -12,6 +12,7 @@ public:
     static engine::Scene* createScene();
     static StartScene* create();
     bool init() override;
+    void onClick(engine::Ref* sender, int tag);
 
 protected:
     StartScene() = default;

@@ -218,3 +218,27 @@ TEST_F(LaunchOnAssets, LoadsEveryPictureTheTablesAndThePlayerRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// The first scene's PLAY button leads into the shared game (its waiting scene).
+TEST_F(LaunchOnAssets, PlayOnTheFirstSceneOpensTheWayIntoTheSharedGame) {
+    engine::HeadlessApp app(640, 1136);
+    AppDelegate delegate;
+    ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    app.step(2);
+    ASSERT_NE(app.findByType<StartScene>(), nullptr);
+    engine::Node* play = app.findByName("play");
+    ASSERT_NE(play, nullptr);
+
+    // A tap beside the button does nothing; a tap on it leaves the first scene.
+    app.tap(engine::Vec2(20, 20));
+    app.step(2);
+    EXPECT_NE(app.findByType<StartScene>(), nullptr);
+    app.tap(play->getParent()->convertToWorldSpace(play->getPosition()));
+    app.step(2);
+    EXPECT_EQ(app.findByType<StartScene>(), nullptr);
+    EXPECT_NE(app.findByName("DirectStart"), nullptr);
+}
+
+}  // namespace
