@@ -7,7 +7,8 @@
 #
 #   tools/bench/run.sh [BUILD_DIR]      (a Release build; default build/d2/rel)
 #
-# Environment: BENCH_PLAYERS (the steps, default "2500 5000 7500 10000 12500"), BENCH_SERVER_CPUS,
+# Environment: BENCH_PLAYERS (the steps, default "2500 5000 7500 10000 12500"), BENCH_BACKENDS
+# ("sqlite postgres"), BENCH_SERVER_THREADS (default: one per server core), BENCH_SERVER_CPUS,
 # BENCH_LOADGEN_CPUS (default 2-9), BENCH_PG_CPUS (default 10-13), BENCH_HAMMER_SECONDS (10).
 # Output: the load generator's tables, and one "SUMMARY" line per run, on standard output.
 set -euo pipefail
@@ -24,7 +25,8 @@ SCPU=${BENCH_SERVER_CPUS:-0-1}
 LCPU=${BENCH_LOADGEN_CPUS:-2-9}
 PCPU=${BENCH_PG_CPUS:-10-13}
 HAMMER_S=${BENCH_HAMMER_SECONDS:-10}
-SERVER_THREADS=$(( $(taskset -c "$SCPU" nproc) ))
+SERVER_THREADS=${BENCH_SERVER_THREADS:-$(taskset -c "$SCPU" nproc)}
+BACKENDS=${BENCH_BACKENDS:-"sqlite postgres"}
 LOADGEN_THREADS=$(( $(taskset -c "$LCPU" nproc) ))
 PORT=18480
 
@@ -140,7 +142,8 @@ bench_backend() {  # name db
   stop_server
 }
 
-bench_backend sqlite "sqlite:$WORK/bench.sqlite"
+if [[ " $BACKENDS " == *" sqlite "* ]]; then bench_backend sqlite "sqlite:$WORK/bench.sqlite"; fi
+[[ " $BACKENDS " == *" postgres "* ]] || exit 0
 
 # shellcheck source=../../tests/services/postgres.sh
 source tests/services/postgres.sh
