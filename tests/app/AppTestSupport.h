@@ -1,41 +1,20 @@
 // Shared pieces of the app tests: a temporary folder, a fresh key-value store in it, and a way to
 // put the process-wide tables back to their start-up state.
 #pragma once
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
 #include "app/GameState.h"
 #include "engine/services/FileUtils.h"
 #include "engine/services/KeyValueStore.h"
+#include "tests/support/TempDir.h"
 
 namespace apptest {
 
-class TempFolder {
+// The app tests' folders keep their own name prefix.
+class TempFolder : public testsupport::TempDir {
 public:
-    TempFolder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lustrax-app-XXXXXX").string();
-        if (::mkdtemp(pattern.data())) path_ = pattern;
-    }
-    ~TempFolder() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
-    }
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::string& path() const { return path_; }
-
-    std::string write(const std::string& name, const std::string& bytes) const {
-        std::filesystem::path full = std::filesystem::path(path_) / name;
-        std::filesystem::create_directories(full.parent_path());
-        std::ofstream(full, std::ios::binary) << bytes;
-        return full.string();
-    }
-
-private:
-    std::string path_;
+    TempFolder() : TempDir("lustrax-app") {}
 };
 
 // A store on its own file for the length of one test.

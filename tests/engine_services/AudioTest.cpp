@@ -5,7 +5,7 @@
 #include "engine/base/Log.h"
 #include "engine/services/Audio.h"
 #include "engine/services/FileUtils.h"
-#include "tests/engine_services/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -7,18 +7,13 @@
 #include <filesystem>
 
 #include "engine/services/FileUtils.h"
-#include "tests/engine_services/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using engine::FileUtils;
 using testsupport::TempDir;
+using testsupport::modeOf;
 
 namespace {
-
-mode_t modeOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
 
 class FileUtilsTest : public ::testing::Test {
 protected:

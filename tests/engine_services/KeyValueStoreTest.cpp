@@ -16,18 +16,13 @@
 #include "engine/base/WallClock.h"
 #include "engine/services/FileUtils.h"
 #include "engine/services/KeyValueStore.h"
-#include "tests/engine_services/TempDir.h"
+#include "tests/support/TempDir.h"
 
 using engine::KeyValueStore;
 using testsupport::TempDir;
+using testsupport::modeOf;
 
 namespace {
-
-mode_t modeOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) return 0;
-    return info.st_mode & 07777;
-}
 
 bool sameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 

@@ -13,7 +13,7 @@
 #include "engine/backend/sdl/SdlAudio.h"
 #include "engine/base/Log.h"
 #include "engine/services/FileUtils.h"
-#include "tests/engine_services/TempDir.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 

@@ -1,5 +1,8 @@
-// A fresh directory under $TMPDIR for one test, removed with everything in it afterwards.
+// A fresh directory under $TMPDIR for one test, removed with everything in it afterwards, and
+// small readers of what a test wrote there.
 #pragma once
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -9,8 +12,9 @@ namespace testsupport {
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lustrax-test-XXXXXX").string();
+    // The folder is named <prefix>-XXXXXX, so a left-over one tells which tests made it.
+    explicit TempDir(const std::string& prefix = "lustrax-test") {
+        std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "-XXXXXX")).string();
         if (::mkdtemp(pattern.data())) path_ = pattern;
     }
     ~TempDir() {
@@ -38,6 +42,13 @@ private:
 inline std::string readAll(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The permission bits of a file, 0 when it cannot be read.
+inline mode_t modeOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) return 0;
+    return info.st_mode & 07777;
 }
 
 }  // namespace testsupport
