@@ -17,50 +17,9 @@ using namespace lxtest;
 
 namespace {
 
-struct Json {
-  rapidjson::Document doc;
-  bool ok() const { return doc.IsObject() && doc.HasMember("s") && doc["s"].IsString() && doc["s"] == "OK"; }
-  std::string status() const {
-    return doc.IsObject() && doc.HasMember("s") && doc["s"].IsString() ? doc["s"].GetString() : "";
-  }
-  bool refused() const {
-    return doc.IsObject() && !ok() && !status().empty() && doc.HasMember("msg") && doc["msg"].IsString();
-  }
-  bool has(const char* m) const { return doc.IsObject() && doc.HasMember(m); }
-  std::int64_t num(const char* m) const { return doc[m].GetInt64(); }
-  std::vector<std::string> strings(const char* m) const {
-    std::vector<std::string> out;
-    for (const auto& v : doc[m].GetArray()) out.push_back(v.GetString());
-    return out;
-  }
-  std::vector<std::int64_t> nums(const char* m) const {
-    std::vector<std::int64_t> out;
-    for (const auto& v : doc[m].GetArray()) out.push_back(v.GetInt64());
-    return out;
-  }
-};
-
-Json parse(const HttpReply& r) {
-  Json j;
-  j.doc.Parse(r.body.c_str());
-  if (j.doc.HasParseError()) j.doc.SetNull();
-  return j;
-}
-
-class AllTimeTest : public ::testing::Test {
+class AllTimeTest : public ServerFolderTest {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("lustrax-alltime-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    dbPath = (dir / "server.sqlite").string();
-    secret = (dir / "server.secret").string();
-  }
-  void TearDown() override {
-    if (!HasFailure()) std::filesystem::remove_all(dir);
-  }
+  AllTimeTest() : ServerFolderTest("lustrax-alltime") {}
 
   std::unique_ptr<ServerProcess> start(std::vector<std::string> extra = {}) {
     extra.insert(extra.end(), {"--signins-per-minute", "0"});
@@ -68,14 +27,9 @@ class AllTimeTest : public ::testing::Test {
   }
 
   std::string keyOf(ServerProcess& s, const std::string& name) {
-    std::string email = name + "@example.org";
-    Json proof = parse(post(s.port(), "/SignIn", "n=" + esc(name) + "&e=" + esc(email) + "&p=password1"));
-    EXPECT_TRUE(proof.ok()) << name;
-    if (!proof.ok()) return "";
-    Json j = parse(get(s.port(), "/NewUser?n=" + esc(name) + "&e=" + esc(email) + "&proof=" +
-                                     proof.doc["proof"].GetString()));
+    Json j = signUp(s.port(), name, name + "@example.org");
     EXPECT_TRUE(j.ok()) << name;
-    return j.ok() ? j.doc["k"].GetString() : "";
+    return j.ok() ? j.str("k") : "";
   }
 
   Json submitGet(ServerProcess& s, const std::string& key, const std::string& score) {
@@ -87,9 +41,6 @@ class AllTimeTest : public ::testing::Test {
   Json board(ServerProcess& s, const std::string& key = "") {
     return parse(get(s.port(), "/GetAllTimeBoard" + (key.empty() ? std::string() : "?k=" + key)));
   }
-
-  std::filesystem::path dir;
-  std::string dbPath, secret;
 };
 
 TEST_F(AllTimeTest, ConfigurationListsBothOperations) {

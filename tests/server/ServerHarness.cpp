@@ -190,4 +190,51 @@ std::int64_t offsetForSecond(int second, int ms, int gamesAhead) {
   return target - now;
 }
 
+std::vector<std::string> Json::strings(const char* m) const {
+  std::vector<std::string> out;
+  for (const auto& v : doc[m].GetArray()) out.push_back(v.GetString());
+  return out;
+}
+
+std::vector<std::int64_t> Json::nums(const char* m) const {
+  std::vector<std::int64_t> out;
+  for (const auto& v : doc[m].GetArray()) out.push_back(v.GetInt64());
+  return out;
+}
+
+std::set<std::string> Json::members() const {
+  std::set<std::string> out;
+  for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) out.insert(it->name.GetString());
+  return out;
+}
+
+Json parse(const HttpReply& r) {
+  Json j;
+  j.doc.Parse(r.body.c_str());
+  if (j.doc.HasParseError()) j.doc.SetNull();
+  return j;
+}
+
+Json signUp(int port, const std::string& name, const std::string& email) {
+  Json proof = parse(post(port, "/SignIn", "n=" + esc(name) + "&e=" + esc(email) + "&p=password1"));
+  EXPECT_TRUE(proof.ok()) << name;
+  if (!proof.ok()) return proof;
+  return parse(get(port, "/NewUser?n=" + esc(name) + "&e=" + esc(email) + "&proof=" + proof.str("proof")));
+}
+
+void ServerFolderTest::SetUp() {
+  dir = std::filesystem::temp_directory_path() /
+        (prefix_ + "-" + std::to_string(::getpid()) + "-" +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  dbPath = (dir / "server.sqlite").string();
+  db = "sqlite:" + dbPath;
+  secret = (dir / "server.secret").string();
+}
+
+void ServerFolderTest::TearDown() {
+  if (!HasFailure()) std::filesystem::remove_all(dir);
+}
+
 }  // namespace lxtest

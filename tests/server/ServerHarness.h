@@ -1,9 +1,13 @@
 // Runs the real lustrax-server binary on 127.0.0.1 (any free port) and talks HTTP to it over
-// plain sockets.
+// plain sockets; the JSON reader and the per-test folder the HTTP tests share.
 #pragma once
+#include <gtest/gtest.h>
+#include <rapidjson/document.h>
 #include <sys/types.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,5 +53,48 @@ class ServerProcess {
 // The clock offset that puts a server at the given cycle second (plus ms) now; `gamesAhead`
 // moves to a later game.
 std::int64_t offsetForSecond(int second, int ms = 100, int gamesAhead = 0);
+
+// A reply's JSON body; null when the body is not JSON.
+struct Json {
+  rapidjson::Document doc;
+  bool ok() const { return doc.IsObject() && doc.HasMember("s") && doc["s"].IsString() && doc["s"] == "OK"; }
+  std::string status() const {
+    return doc.IsObject() && doc.HasMember("s") && doc["s"].IsString() ? doc["s"].GetString() : "";
+  }
+  // A refusal names a status other than "OK" and says why.
+  bool refused() const {
+    return !ok() && !status().empty() && doc.HasMember("msg") && doc["msg"].IsString() &&
+           doc["msg"].GetStringLength() > 0;
+  }
+  bool has(const char* m) const { return doc.IsObject() && doc.HasMember(m); }
+  std::string str(const char* m) const { return doc[m].GetString(); }
+  std::int64_t num(const char* m) const { return doc[m].GetInt64(); }
+  std::vector<std::string> strings(const char* m) const;
+  std::vector<std::int64_t> nums(const char* m) const;
+  std::set<std::string> members() const;
+};
+
+Json parse(const HttpReply& r);
+
+// Signs a player up through the desktop sign-in and NewUser; returns the NewUser reply, or the
+// sign-in's answer when that failed.
+Json signUp(int port, const std::string& name, const std::string& email);
+
+// Each test gets a folder of its own under $TMPDIR (<prefix>-<pid>-<test name>) for the database,
+// the secret file and the servers' logs; it is kept when the test fails.
+class ServerFolderTest : public ::testing::Test {
+ protected:
+  explicit ServerFolderTest(std::string prefix) : prefix_(std::move(prefix)) {}
+  void SetUp() override;
+  void TearDown() override;
+
+  std::filesystem::path dir;
+  std::string dbPath;  // the SQLite file
+  std::string db;      // the same as the server's --db
+  std::string secret;
+
+ private:
+  std::string prefix_;
+};
 
 }  // namespace lxtest

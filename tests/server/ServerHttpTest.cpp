@@ -29,43 +29,9 @@ const char* const OPERATIONS[] = {"CheckUser", "NewUser", "GetGame", "SetTagline
                                   "GetLeaderboardExtras", "AddTaglineBanByName", "GetTaglineBanData",
                                   "GetTaglineBans", "RemoveTaglineBan", "ReportPlayer", "PostScore", "GetResults"};
 
-struct Json {
-  rapidjson::Document doc;
-  bool ok() const { return doc.IsObject() && doc.HasMember("s") && doc["s"].IsString() && doc["s"] == "OK"; }
-  bool refused() const {
-    return doc.IsObject() && doc.HasMember("s") && doc["s"].IsString() && doc["s"] != "OK" && doc.HasMember("msg") &&
-           doc["msg"].IsString() && doc["msg"].GetStringLength() > 0;
-  }
-  std::string str(const char* m) const { return doc[m].GetString(); }
-  std::int64_t num(const char* m) const { return doc[m].GetInt64(); }
-  std::set<std::string> members() const {
-    std::set<std::string> out;
-    for (auto it = doc.MemberBegin(); it != doc.MemberEnd(); ++it) out.insert(it->name.GetString());
-    return out;
-  }
-};
-
-Json parse(const HttpReply& r) {
-  Json j;
-  j.doc.Parse(r.body.c_str());
-  if (j.doc.HasParseError()) j.doc.SetNull();
-  return j;
-}
-
-class ServerTest : public ::testing::Test {
+class ServerTest : public ServerFolderTest {
  protected:
-  void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("lustrax-server-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    db = "sqlite:" + (dir / "server.sqlite").string();
-    secret = (dir / "server.secret").string();
-  }
-  void TearDown() override {
-    if (!HasFailure()) std::filesystem::remove_all(dir);
-  }
+  ServerTest() : ServerFolderTest("lustrax-server") {}
 
   // A server at the given cycle second; sign-ins unlimited so that tests can create players.
   std::unique_ptr<ServerProcess> at(int second, int gamesAhead = 0, std::vector<std::string> extra = {}) {
@@ -75,11 +41,7 @@ class ServerTest : public ::testing::Test {
 
   // Signs a player up through the desktop sign-in and NewUser; returns the NewUser reply.
   Json signUp(ServerProcess& s, const std::string& name, std::string email = "") {
-    if (email.empty()) email = mail(name);
-    Json proof = parse(post(s.port(), "/SignIn", "n=" + esc(name) + "&e=" + esc(email) + "&p=password1"));
-    EXPECT_TRUE(proof.ok()) << name;
-    if (!proof.ok()) return proof;
-    return parse(get(s.port(), "/NewUser?n=" + esc(name) + "&e=" + esc(email) + "&proof=" + proof.str("proof")));
+    return lxtest::signUp(s.port(), name, email.empty() ? mail(name) : email);
   }
   std::string keyOf(ServerProcess& s, const std::string& name) {
     Json j = signUp(s, name);
@@ -88,8 +50,6 @@ class ServerTest : public ::testing::Test {
   }
   static std::string mail(const std::string& name) { return "p" + std::to_string(std::hash<std::string>()(name)) + "@example.org"; }
 
-  std::filesystem::path dir;
-  std::string db, secret;
 };
 
 // ---- configuration, time, metrics -------------------------------------------------------------
