@@ -7,7 +7,6 @@
 #include <string>
 #include <thread>
 
-#include "PopupAssets.h"
 #include "app/GameState.h"
 #include "bridge/JNITool.h"
 #include "engine/base/Log.h"
@@ -17,18 +16,16 @@
 #include "net/HttpTools.h"
 #include "platform/AllTimeBoardPopup.h"
 #include "platform/DesktopPlatform.h"
+#include "tests/platform/PlatformFixture.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
 
+using platformtest::callJava;
+
 const char* const kKey = "0123456789abcdef0123456789abcdef";
 
-void callJava(const char* method, int number = 0, int kind = 2)
-{
-    JNITool::gojava(kBridgeClassPath, method, "", number, kind);
-}
-
-class AllTimeBoardTest : public ::testing::Test, public popuptest::PopupFixture {
+class AllTimeBoardTest : public platformtest::PlatformFixture {
 protected:
     void SetUp() override
     {
@@ -54,18 +51,6 @@ protected:
         g_mApi.clear();
         g_szClientKey.clear();
         for (const auto& line : log.lines()) EXPECT_EQ(line.find(kKey), std::string::npos) << line;
-    }
-
-    template <typename Condition>
-    bool pumpUntil(Condition done, int timeoutMs = 10000)
-    {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            app.step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
     }
 
     AllTimeBoardPopup* popup() { return static_cast<AllTimeBoardPopup*>(app.findByName("AllTimeBoard")); }

@@ -9,7 +9,6 @@
 #include <sstream>
 #include <thread>
 
-#include "PopupAssets.h"
 #include "app/GameState.h"
 #include "app/GameTime.h"
 #include "bridge/BridgeCallbacks.h"
@@ -23,6 +22,8 @@
 #include "engine/ui/MenuItem.h"
 #include "platform/DesktopPlatform.h"
 #include "platform/RewardClipPopup.h"
+#include "tests/platform/PlatformFixture.h"
+#include "tests/support/TempDir.h"
 #include "tests/support/TestHttpServer.h"
 #include "ui/AlertView.h"
 
@@ -30,12 +31,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void callJava(const char* method, int number = 0, int kind = 2)
-{
-    JNITool::gojava(kBridgeClassPath, method, "", number, kind);
-}
+using platformtest::callJava;
 
-class DesktopPlatformTest : public ::testing::Test, public popuptest::PopupFixture {
+class DesktopPlatformTest : public platformtest::PlatformFixture {
 protected:
     void SetUp() override
     {
@@ -44,8 +42,6 @@ protected:
         SCENEID = SCENE_LOADING;
         BridgeCallbacks::onSetTimeOffset = [this](int s) { offsets.push_back(s); };
         BridgeCallbacks::onInAppPurchase = [this](int id) { purchases.push_back(id); };
-        char pattern[] = "/tmp/lustrax-desktop-XXXXXX";
-        dir = mkdtemp(pattern);
     }
     void TearDown() override
     {
@@ -55,23 +51,11 @@ protected:
         BridgeCallbacks::onInAppPurchase = nullptr;
         engine::setMessageBoxHook(nullptr);
         engine::WallClock::useSystem();
-        fs::remove_all(dir);
-    }
-
-    template <typename Condition>
-    bool pumpUntil(Condition done, int timeoutMs = 10000)
-    {
-        auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-        while (!done()) {
-            if (std::chrono::steady_clock::now() > until) return false;
-            app.step();
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        }
-        return true;
     }
 
     std::vector<int> offsets, purchases;
-    std::string dir;
+    testsupport::TempDir folder{"lustrax-desktop"};
+    std::string dir = folder.path();
     engine::LogCapture log;
 };
 
