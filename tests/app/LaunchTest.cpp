@@ -21,20 +21,14 @@
 
 namespace {
 
-class Launch : public ::testing::Test {
+// Start-up fills process-wide tables and replaces the search paths: each launch test starts
+// from empty tables on a fresh store and puts the paths back afterwards.
+class LaunchFixture : public ::testing::Test {
 protected:
     void SetUp() override {
         savedPaths_ = engine::FileUtils::searchPaths();
-        apptest::writeGemPictures(store_.folder().path());
-        store_.folder().write("Data/supercube.csv", "0,1,2,3,4,0,1,2\n4,3,2,1,0,4,3,2\n");
-        store_.folder().write("Data/levelling.xml",
-                              "<database><levels><level xp=\"100\" bonus=\"5\" gold=\"1\" life=\"1\"/>"
-                              "<level xp=\"200\" bonus=\"5\" gold=\"1\" life=\"1\"/></levels></database>");
-        engine::FileUtils::setSearchPaths({store_.folder().path()});
         LEVELINFO.clear();
         g_nSuperCube.clear();
-        SCENEID = 0;
-        CURRENT_LAYER = nullptr;
         g_bMusic = g_bEffect = g_bLifeNotification = true;
     }
     void TearDown() override {
@@ -45,6 +39,21 @@ protected:
     }
     apptest::FreshStore store_;
     std::vector<std::string> savedPaths_;
+};
+
+class Launch : public LaunchFixture {
+protected:
+    void SetUp() override {
+        LaunchFixture::SetUp();
+        apptest::writeGemPictures(store_.folder().path());
+        store_.folder().write("Data/supercube.csv", "0,1,2,3,4,0,1,2\n4,3,2,1,0,4,3,2\n");
+        store_.folder().write("Data/levelling.xml",
+                              "<database><levels><level xp=\"100\" bonus=\"5\" gold=\"1\" life=\"1\"/>"
+                              "<level xp=\"200\" bonus=\"5\" gold=\"1\" life=\"1\"/></levels></database>");
+        engine::FileUtils::setSearchPaths({store_.folder().path()});
+        SCENEID = 0;
+        CURRENT_LAYER = nullptr;
+    }
 };
 
 TEST_F(Launch, ReachesTheFirstSceneWithTablesAndPlayerLoaded) {
@@ -136,25 +145,14 @@ namespace {
 // The launch on the generated asset pack itself (not on pictures made by the tests): every file
 // that start-up and the first scene name must be there and decode, and the tables they fill must
 // have the shape the game relies on.
-class LaunchOnAssets : public ::testing::Test {
+class LaunchOnAssets : public LaunchFixture {
 protected:
     void SetUp() override {
-        savedPaths_ = engine::FileUtils::searchPaths();
+        LaunchFixture::SetUp();
         const char* assets = std::getenv("LUSTRAX_ASSET_DIR");
         ASSERT_NE(assets, nullptr) << "LUSTRAX_ASSET_DIR names the generated asset folder";
         engine::FileUtils::setSearchPaths({assets});
-        LEVELINFO.clear();
-        g_nSuperCube.clear();
-        g_bMusic = g_bEffect = g_bLifeNotification = true;
     }
-    void TearDown() override {
-        engine::FontCache::clear();
-        engine::FileUtils::setSearchPaths(savedPaths_);
-        LEVELINFO.clear();
-        g_nSuperCube.clear();
-    }
-    apptest::FreshStore store_;
-    std::vector<std::string> savedPaths_;
 };
 
 TEST_F(LaunchOnAssets, LoadsEveryPictureTheTablesAndThePlayerRecord) {
