@@ -208,6 +208,12 @@ std::optional<Player> Api::authenticate(Call&, std::string_view key, ApiResponse
   return p;
 }
 
+void Api::profileChanged(std::string_view name) {
+  extras_.invalidate(nameKey(name));
+  // A results board shows the current taglines and countries; changes are rare, boards cheap.
+  results_.clear();
+}
+
 int Api::leagueOf(std::int64_t playerId) {
   PlayerStats s = storage_.stats(playerId, HISTORY);
   return leagueFor(s.games, ratingOf(s.recentScores));
@@ -265,6 +271,7 @@ ApiResponse Api::newUser(Call& call) {
   if (nameKey(p->email) != nameKey(email)) return refuse("The e-mail address does not match this player.");
   if (auto c = normaliseCountry(call.get("c")); c && *c != p->country) {
     storage_.setCountry(p->id, *c);
+    profileChanged(p->name);
     p->country = *c;
   }
   std::string key = newClientKey();
@@ -332,6 +339,7 @@ ApiResponse Api::setTagline(Call& call) {
   auto tagline = cleanTagline(raw);
   if (!tagline) return refuse("The tagline is not valid text.");
   storage_.setTagline(p->id, *tagline);
+  profileChanged(p->name);
   return ok(JsonObject().str("s", "OK").str("tl", *tagline).done());
 }
 
@@ -343,15 +351,26 @@ ApiResponse Api::setProfileImage(Call& call) {
   std::string_view url = call.get("url");
   if (!isAcceptableImageUrl(url)) return refuse("The picture address is not an http or https address.");
   storage_.setImageUrl(p->id, url);
+  profileChanged(p->name);
   return ok(JsonObject().str("s", "OK").done());
 }
 
 ApiResponse Api::leaderboardExtras(Call& call) {
   std::string_view name = call.get("n");
   if (auto bad = checkName(name)) return refuse(*bad);
+  // Every client of a league asks for the same hundred players right after the results.
+  const bool cached = options_.replyCacheMs > 0;
+  std::string key = cached ? nameKey(name) : std::string();
+  if (cached) {
+    if (auto hit = extras_.find(key, call.nowMs)) return ok(std::move(*hit));
+  }
+  std::uint64_t ticket = cached ? extras_.ticket(key) : 0;
   auto p = storage_.findPlayerByName(name);
   if (!p) return refuse("No player of that name.");
-  return ok(JsonObject().str("s", "OK").str("t", p->tagline).str("url", p->imageUrl).str("cc", p->country).done());
+  std::string body =
+      JsonObject().str("s", "OK").str("t", p->tagline).str("url", p->imageUrl).str("cc", p->country).done();
+  if (cached) extras_.put(key, body, call.nowMs, call.nowMs + options_.replyCacheMs, ticket);
+  return ok(std::move(body));
 }
 
 // ---- friends and bans ---------------------------------------------------------------------
@@ -422,6 +441,13 @@ ApiResponse Api::reportPlayer(Call& call) {
 // ---- scores and results -------------------------------------------------------------------
 
 ApiResponse Api::postScore(Call& call) {
+  // Results are not cached while a post is on its way to the storage (one that read the clock
+  // just before the window closed may commit after it).
+  ++postsInFlight_;
+  struct Done {
+    std::atomic<int>& n;
+    ~Done() { --n; }
+  } done{postsInFlight_};
   ApiResponse refusal;
   auto me = authenticate(call, call.get("k"), refusal);
   if (!me) return refusal;
@@ -437,7 +463,10 @@ ApiResponse Api::postScore(Call& call) {
   std::int64_t game = postingGame(p);
   if (game < 0) return refuse("Scores are taken only right after a game, until its results are out.", 200, "Closed");
   if (!writes_.allow("p" + std::to_string(me->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
-  if (auto c = normaliseCountry(call.get("c")); c && *c != me->country) storage_.setCountry(me->id, *c);
+  if (auto c = normaliseCountry(call.get("c")); c && *c != me->country) {
+    storage_.setCountry(me->id, *c);
+    profileChanged(me->name);
+  }
   // The league the player was in when the game was played, so the score lands on the board the
   // client asks for at 130.
   ScoreEntry e{me->id, game, *score, *gems, leagueOf(me->id), call.nowMs};
@@ -451,9 +480,24 @@ ApiResponse Api::getResults(Call& call) {
   auto league = parseInt(call.get("r"));
   if (!league || *league < 0 || *league > 5) return refuse("Unknown league.");
   std::int64_t game = resultsGame(cyclePoint(call.nowMs));
+  // Once the game's posting window has closed its scores are final, so a board can be served
+  // from memory for a short while (the names, taglines and countries are current ones).
+  // During the window, and while a post of this instance is still being stored, it is not.
+  const std::int64_t closedMs = (game * CYCLE_SECONDS + POST_LAST + 1) * 1000;
+  const bool cached = options_.replyCacheMs > 0 && call.nowMs >= closedMs && postsInFlight_.load() == 0;
+  std::string key = cached ? std::to_string(game) + "/" + std::to_string(*league) : std::string();
+  if (cached) {
+    if (auto hit = results_.find(key, call.nowMs)) return ok(std::move(*hit));
+  }
+  std::uint64_t ticket = cached ? results_.ticket(key) : 0;
   std::vector<ResultRow> rows = storage_.results(game, static_cast<int>(*league), RESULTS_LIMIT);
   std::vector<std::string> names, taglines, countries;
   std::vector<std::int64_t> scores, gems;
+  names.reserve(rows.size());
+  taglines.reserve(rows.size());
+  countries.reserve(rows.size());
+  scores.reserve(rows.size());
+  gems.reserve(rows.size());
   for (auto& r : rows) {
     names.push_back(std::move(r.name));
     taglines.push_back(std::move(r.tagline));
@@ -463,15 +507,16 @@ ApiResponse Api::getResults(Call& call) {
   }
   // The parallel array "s" is the scores: this reply has no status member. The game reads "u"
   // to tell a board from a refusal.
-  ApiResponse r = ok(JsonObject()
+  std::string body = JsonObject()
                          .strings("u", names)
                          .nums("s", scores)
                          .strings("t", taglines)
                          .nums("tc", gems)
                          .strings("c", countries)
                          .num("g", game)
-                         .done());
-  return r;
+                         .done();
+  if (cached && postsInFlight_.load() == 0) results_.put(key, body, call.nowMs, call.nowMs + options_.replyCacheMs, ticket);
+  return ok(std::move(body));
 }
 
 // ---- all-time board -----------------------------------------------------------------------

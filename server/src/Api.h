@@ -2,6 +2,7 @@
 // body, peer) in, a JSON reply out. Every refusal is a JSON object with "s" other than "OK" and
 // a "msg"; nothing here throws to the caller except on a bug.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,6 +12,7 @@
 #include "server/src/Clock.h"
 #include "server/src/Crypto.h"
 #include "server/src/RateLimiter.h"
+#include "server/src/ReplyCache.h"
 #include "server/storage/Storage.h"
 
 namespace lustrax::server {
@@ -24,6 +26,10 @@ struct ApiOptions {
   double writeBurst = 20, writesPerMinute = 60;     // per player
   double reportBurst = 5, reportsPerMinute = 2;     // per player
   double signInBurst = 10, signInsPerMinute = 10;   // per address
+  // How long a cached GetLeaderboardExtras or GetResults reply is served (0: no cache). It is
+  // the bound on how late another instance's profile change shows here; this instance's own
+  // changes drop the affected entries at once.
+  std::int64_t replyCacheMs = 2000;
 };
 
 struct ApiRequest {
@@ -77,6 +83,8 @@ class Api {
 
   std::optional<Player> authenticate(Call& call, std::string_view key, ApiResponse& refusal);
   int leagueOf(std::int64_t playerId);
+  // A profile member that shows in the extras or the results changed on this instance.
+  void profileChanged(std::string_view name);
 
   Storage& storage_;
   Secret secret_;
@@ -86,6 +94,9 @@ class Api {
   RateLimiter writes_;
   RateLimiter reports_;
   RateLimiter signIns_;
+  ReplyCache extras_{20000};   // by nameKey
+  ReplyCache results_{256};    // by "game/league"
+  std::atomic<int> postsInFlight_{0};
 };
 
 }  // namespace lustrax::server

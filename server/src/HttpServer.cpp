@@ -118,15 +118,24 @@ class Session : public std::enable_shared_from_this<Session> {
 
   void reply(int status, std::string body, std::string_view type, bool keepAlive, std::string_view op,
              Outcome outcome, std::chrono::steady_clock::time_point started) {
-    res_ = {};
-    res_.result(static_cast<http::status>(status));
-    res_.version(11);
-    res_.set(http::field::server, "lustrax-server");
-    res_.set(http::field::content_type, beast::string_view(type.data(), type.size()));
-    res_.set(http::field::cache_control, "no-store");
-    res_.body() = std::move(body);
-    res_.keep_alive(keepAlive && !srv_.stopping);
-    res_.prepare_payload();
+    // The reply is written as one buffer: the same head Beast's serializer produced, for a
+    // fraction of its cost on these small replies.
+    keepAlive_ = keepAlive && !srv_.stopping;
+    auto reason = http::obsolete_reason(static_cast<http::status>(status));
+    out_.clear();
+    out_.reserve(160 + body.size());
+    out_ += "HTTP/1.1 ";
+    out_ += std::to_string(status);
+    out_ += ' ';
+    out_.append(reason.data(), reason.size());
+    out_ += "\r\nServer: lustrax-server\r\nContent-Type: ";
+    out_ += type;
+    out_ += "\r\nCache-Control: no-store\r\n";
+    if (!keepAlive_) out_ += "Connection: close\r\n";
+    out_ += "Content-Length: ";
+    out_ += std::to_string(body.size());
+    out_ += "\r\n\r\n";
+    out_ += body;
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     srv_.metrics.record(Metrics::opIndex(op), outcome, seconds);
     if (logEnabled(LogLevel::Info)) {
@@ -137,12 +146,12 @@ class Session : public std::enable_shared_from_this<Session> {
                                   " outcome=" + OUTCOMES[static_cast<int>(outcome)] + " ms=" + ms + " peer=" + peer_);
     }
     stream_.expires_after(std::chrono::milliseconds(srv_.opt.readTimeoutMs));
-    http::async_write(stream_, res_, beast::bind_front_handler(&Session::onWrite, shared_from_this()));
+    net::async_write(stream_, net::buffer(out_), beast::bind_front_handler(&Session::onWrite, shared_from_this()));
   }
 
   void onWrite(beast::error_code ec, std::size_t) {
     if (ec) return close();
-    if (!res_.keep_alive() || srv_.stopping) return close();
+    if (!keepAlive_ || srv_.stopping) return close();
     doRead();
   }
 
@@ -156,7 +165,8 @@ class Session : public std::enable_shared_from_this<Session> {
   beast::tcp_stream stream_;
   beast::flat_buffer buffer_{16 * 1024};
   std::optional<http::request_parser<http::string_body>> parser_;
-  http::response<http::string_body> res_;
+  std::string out_;  // the reply being written
+  bool keepAlive_ = false;
   std::string peer_;
   bool reading_ = false;
 };

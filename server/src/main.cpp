@@ -40,6 +40,9 @@ Each option can also be set by the environment variable named after it.
                             0 turns the limit off (LUSTRAX_SIGNINS_PER_MINUTE; default 10)
   --writes-per-minute N     writes per player and minute after a burst of 20; 0 turns it off
                             (LUSTRAX_WRITES_PER_MINUTE; default 60)
+  --reply-cache-ms N        how long GetLeaderboardExtras and closed games' GetResults replies
+                            are served from memory; 0 turns it off (LUSTRAX_REPLY_CACHE_MS;
+                            default 2000)
   --clock-offset-ms N       added to the system clock, for tests and rehearsals
                             (LUSTRAX_CLOCK_OFFSET_MS; default 0)
   --help, --version
@@ -53,7 +56,7 @@ struct Settings {
   std::string secretFile;
   std::string logLevel = "info";
   long threads = 0, maxConnections = 20000, maxPerAddress = 1000, readTimeoutMs = 5000;
-  long signinsPerMinute = 10, writesPerMinute = 60;
+  long signinsPerMinute = 10, writesPerMinute = 60, replyCacheMs = 2000;
   long long clockOffsetMs = 0;
 };
 
@@ -118,6 +121,7 @@ Settings readSettings(int argc, char** argv) {
   if (auto v = env("LUSTRAX_READ_TIMEOUT_MS")) s.readTimeoutMs = toNumber("LUSTRAX_READ_TIMEOUT_MS", v);
   if (auto v = env("LUSTRAX_SIGNINS_PER_MINUTE")) s.signinsPerMinute = toNumber("LUSTRAX_SIGNINS_PER_MINUTE", v);
   if (auto v = env("LUSTRAX_WRITES_PER_MINUTE")) s.writesPerMinute = toNumber("LUSTRAX_WRITES_PER_MINUTE", v);
+  if (auto v = env("LUSTRAX_REPLY_CACHE_MS")) s.replyCacheMs = toNumber("LUSTRAX_REPLY_CACHE_MS", v);
   if (auto v = env("LUSTRAX_CLOCK_OFFSET_MS")) s.clockOffsetMs = toNumber("LUSTRAX_CLOCK_OFFSET_MS", v);
 
   bool urlsFromFlags = false;
@@ -155,6 +159,7 @@ Settings readSettings(int argc, char** argv) {
     else if (flag == "--read-timeout-ms") s.readTimeoutMs = toNumber(flag, value);
     else if (flag == "--signins-per-minute") s.signinsPerMinute = toNumber(flag, value);
     else if (flag == "--writes-per-minute") s.writesPerMinute = toNumber(flag, value);
+    else if (flag == "--reply-cache-ms") s.replyCacheMs = toNumber(flag, value);
     else if (flag == "--clock-offset-ms") s.clockOffsetMs = toNumber(flag, value);
     else usageError("unknown option " + flag);
   }
@@ -180,6 +185,7 @@ int main(int argc, char** argv) {
     usageError("--threads, --max-connections, --max-connections-per-address or --read-timeout-ms out of range");
   }
   if (s.signinsPerMinute < 0 || s.writesPerMinute < 0) usageError("rates cannot be negative");
+  if (s.replyCacheMs < 0 || s.replyCacheMs > 60000) usageError("--reply-cache-ms must be 0..60000");
   http.threads = static_cast<int>(s.threads);
   http.maxConnections = static_cast<int>(s.maxConnections);
   http.maxConnectionsPerAddress = static_cast<int>(s.maxPerAddress);
@@ -202,6 +208,7 @@ int main(int argc, char** argv) {
     apiOptions.signInBurst = s.signinsPerMinute > 0 ? static_cast<double>(s.signinsPerMinute) : 1;
     apiOptions.signInsPerMinute = static_cast<double>(s.signinsPerMinute);
     apiOptions.writesPerMinute = static_cast<double>(s.writesPerMinute);
+    apiOptions.replyCacheMs = s.replyCacheMs;
     Clock clock(s.clockOffsetMs);
     Api api(*storage, secret, clock, apiOptions);
     HttpServer server(api, metrics, http);
