@@ -17,7 +17,11 @@ std::string panelBody(double w, double h, Rgb face, Rgb edge, double radius = 28
     std::string s = rect(border / 2, border / 2 + 4, w - border, h - border - 4, radius, "#000", "opacity=\"0.3\"");
     s += rect(border / 2, border / 2, w - border, h - border - 4, radius, css(face),
               "stroke=\"" + css(edge) + "\" stroke-width=\"" + num(border) + "\"");
-    s += rect(border * 2, border * 2, w - border * 4, (h - border * 4) * 0.35, radius * 0.7, "#fff", "opacity=\"0.25\"");
+    // The highlight fades out downwards: a hard lower edge would run through the text on the panel.
+    s += "<defs><linearGradient id=\"panelGloss\" x1=\"0\" y1=\"0\" x2=\"0\" y2=\"1\"><stop offset=\"0\" "
+         "stop-color=\"#fff\" stop-opacity=\"0.3\"/><stop offset=\"1\" stop-color=\"#fff\" stop-opacity=\"0\"/>"
+         "</linearGradient></defs>\n";
+    s += rect(border * 2, border * 2, w - border * 4, (h - border * 4) * 0.35, radius * 0.7, "url(#panelGloss)");
     return s;
 }
 
