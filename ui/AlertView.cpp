@@ -1,6 +1,8 @@
 // AlertView: message, OK / Cancel and the delegate's answer.
 #include "ui/AlertView.h"
 
+#include <algorithm>
+
 #include "engine/base/Log.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Menu.h"
@@ -61,7 +63,27 @@ bool AlertView::initWithLayer(engine::Node* parent, const std::string& message, 
     engine::Menu* menu = engine::Menu::createWithItems(items);
     menu->setPosition(engine::Vec2(0, 0));
     panel->addChild(menu, 1);
+    fitMessage();
     return true;
+}
+
+void AlertView::fitMessage()
+{
+    if (!lblMessage) return;
+    // The message stays centred on its point; a long one would grow over the buttons below it
+    // (and past the panel's top edge), so it takes a smaller font, keeping its wrap width, and is
+    // scaled down only when even the smallest readable size is too tall.
+    const float gap = 8;
+    float buttonsTop = btnOk->getPositionY() + btnOk->getContentSize().height / 2;
+    float centre = lblMessage->getPositionY();
+    float below = centre - buttonsTop - gap;
+    float above = panel->getContentSize().height - 24 - centre;
+    float room = 2 * std::min(below, above);
+    if (room <= 0) return;
+    for (int size = 28; lblMessage->getContentSize().height > room && size >= 20; size -= 2)
+        lblMessage->setFontSize(static_cast<float>(size));
+    float height = lblMessage->getContentSize().height;
+    if (height > room) lblMessage->setScale(room / height);
 }
 
 void AlertView::leftJustify()

@@ -41,6 +41,8 @@ protected:
     AlertView() = default;
 
 private:
+    void fitMessage();
+
     std::string szMessage;
     engine::Label* lblMessage = nullptr;
     engine::MenuItem* btnOk = nullptr;
