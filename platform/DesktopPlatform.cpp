@@ -279,8 +279,10 @@ void showBanner()
         float height = size.height * 100.0f / DESIGN_HEIGHT;
         auto* layer = engine::LayerColor::create(engine::Color4B(30, 20, 60, 230), size.width, height);
         layer->setName("HouseBanner");
+        // The bar is 100 design pixels high; its line grows with it on bigger screens.
+        int fontSize = static_cast<int>(24 * getFitScale());
         if (engine::Label* text = newLabel("Lustrax: a new shared game every two minutes", "Fonts/ROBOTO-BLACK.TTF",
-                                           24, size.width / 2, height / 2, layer, 1, SCALE_NONE)) {
+                                           fontSize, size.width / 2, height / 2, layer, 1, SCALE_NONE)) {
             text->setColor(engine::Color3B(255, 220, 120));
         }
         b = layer;
