@@ -1,6 +1,8 @@
 // AllTimeBoardPopup: the all-time board popup of the desktop stand-in.
 #include "platform/AllTimeBoardPopup.h"
 
+#include <cmath>
+
 #include "app/GameState.h"
 #include "engine/base/Log.h"
 #include "engine/ui/Label.h"
@@ -28,6 +30,22 @@ engine::Label* rowLabel(const std::string& text, float x, float y, float anchorX
     label->setColor(kText);
     label->setName(name);
     return label;
+}
+
+// Cuts a name that would run into its row's score to what fits, with "..." after it. Whole
+// UTF-8 characters only.
+void fitName(engine::Label* label, float maxWidth)
+{
+    if (!label || label->getTextSize().width <= maxWidth) return;
+    std::string text = label->getString();
+    while (!text.empty()) {
+        size_t end = text.size() - 1;
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+        text.resize(end);
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        label->setString(text + "...");
+        if (label->getTextSize().width <= maxWidth) return;
+    }
 }
 
 }  // namespace
@@ -68,8 +86,10 @@ bool AllTimeBoardPopup::initWithLayer(engine::Node* parent)
     lblMine = newLabel("", kFont, 22, cx, size.height - 80, panel, 1, SCALE_NONE);
     if (lblMine) lblMine->setColor(kText);
 
-    // The rows sit between the headings and the close button.
+    // The rows sit between the headings and the close button, a whole number of them in view so
+    // that no half-cut row stands on the button.
     float top = size.height - 105, bottom = 100;
+    bottom = top - kRowHeight * std::floor((top - bottom) / kRowHeight);
     scrollView = engine::ScrollView::create(engine::Size(size.width - 60, top - bottom));
     scrollView->setPosition(30, bottom);
     scrollView->setName("AllTimeRows");
@@ -77,7 +97,11 @@ bool AllTimeBoardPopup::initWithLayer(engine::Node* parent)
 
     lblMessage = newLabel("Loading the all-time leaderboard...", kFont, 24, cx, (top + bottom) / 2, panel, 2,
                           SCALE_NONE);
-    if (lblMessage) lblMessage->setColor(kText);
+    if (lblMessage) {
+        lblMessage->setColor(kText);
+        // The unreachable message has two lines: both centred.
+        lblMessage->setHorizontalAlignment(engine::TextHAlignment::Center);
+    }
 
     auto onClose = [this](engine::MenuItem*) {
         playEffect("Sound/action_click.mp3");
@@ -186,8 +210,10 @@ void AllTimeBoardPopup::showRows(const std::vector<std::string>& names, const st
         container->addChild(row);
         float y = kRowHeight / 2;
         rowLabel(std::to_string(i + 1), 10, y, 0, row, "rank");
-        rowLabel(names[i], 80, y, 0, row, "name");
-        rowLabel(std::to_string(scores[i]), view.width - 10, y, 1, row, "score");
+        engine::Label* name = rowLabel(names[i], 80, y, 0, row, "name");
+        engine::Label* score = rowLabel(std::to_string(scores[i]), view.width - 10, y, 1, row, "score");
+        float scoreWidth = score ? score->getTextSize().width : 0;
+        fitName(name, view.width - 10 - scoreWidth - 16 - 80);
     }
     scrollView->setContentOffset(engine::Vec2(0, scrollView->minOffsetY()));
     if (lblMine) {
