@@ -25,9 +25,14 @@ bool RewardClipPopup::initWithLayer(engine::Node* parent, float seconds)
     engine::Size panelSize = panel->getContentSize();
     float cx = panelSize.width / 2;
 
-    if (engine::Label* title = newLabel("Reward clip (desktop test, no ad network)", "Fonts/ROBOTO-BLACK.TTF", 26, cx,
-                                        panelSize.height * 0.75f, panel, 1, SCALE_NONE)) {
+    // A heading and, smaller below it, what the clip is: one line of both ran to the panel's edges.
+    if (engine::Label* title = newLabel("Reward clip", "Fonts/ROBOTO-BLACK.TTF", 36, cx, panelSize.height * 0.78f, panel,
+                                        1, SCALE_NONE)) {
         title->setColor(engine::Color3B(115, 84, 36));
+    }
+    if (engine::Label* note = newLabel("Desktop test - no ad network", "Fonts/ROBOTO-BLACK.TTF", 24, cx,
+                                       panelSize.height * 0.70f, panel, 1, SCALE_NONE)) {
+        note->setColor(engine::Color3B(115, 84, 36));
     }
     lblCountdown = newLabel(std::to_string(static_cast<int>(std::ceil(fRemaining))), "Fonts/ROBOTO-BLACK.TTF", 60, cx,
                             panelSize.height * 0.52f, panel, 1, SCALE_NONE);
