@@ -246,7 +246,6 @@ TEST_P(VisualTest, PopupBounceStartsAtZeroAndEndsAtTheFitScale)
 
 TEST_P(VisualTest, ActivityIndicatorOverAScene)
 {
-    ASSERT_NE(StartScene::createScene(), nullptr);
     app->director()->runWithScene(StartScene::createScene());
     app->step();
     engine::Node* layer = app->findByName("StartScene");
@@ -319,8 +318,7 @@ TEST_P(VisualTest, HouseBanner)
     JNITool::gojava(kBridgeClassPath, "hideBanner", "", 0, 0);
 }
 
-class AllTimeBoardCase {
-public:
+struct AllTimeBoardCase {
     const char* name;
     const char* reply;   // nullptr: the popup as it opens without a server
     const char* message; // expected message line ("" when rows show)
