@@ -188,9 +188,18 @@ void GameScene::createPowerupView()
         char text[16];
         snprintf(text, sizeof text, "%d", ME->nPowerup[kind]);
         lblPowerup[kind] = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", static_cast<int>(20 * size.width / 640), 102, 102, iconSprite, 1, 5);
-        lblPowerup[kind]->setScale(640 / size.width);
         lblPowerup[kind]->setColor(engine::Color3B(255, 255, 255));
+        fitStockLabel(lblPowerup[kind]);
     }
+}
+
+void gamescene::fitStockLabel(engine::Label* label)
+{
+    if (!label) return;
+    const float natural = 640 / visibleSize().width;
+    const float badgeInside = 26;  // the 28-pixel badge less its rim, in the icon's pixels
+    const float width = label->getContentSize().width * natural;
+    label->setScale(width > badgeInside ? natural * badgeInside / width : natural);
 }
 
 void GameScene::setLabelNumber(engine::Label* label, int value)

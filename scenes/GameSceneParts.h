@@ -10,6 +10,7 @@
 
 namespace engine {
 class Animation;
+class Label;
 class Node;
 class Sprite;
 }  // namespace engine
@@ -24,6 +25,9 @@ long nextRandom();
 // newSprite that never returns null: a missing picture gives an empty sprite placed the same way,
 // so the game plays on (and tests run) without it.
 engine::Sprite* sprite(const std::string& name, float x, float y, engine::Node* parent, int zOrder, int scaleMode);
+// A powerup stock count at its natural scale (640/W), shrunk further when its digits would be
+// wider than the count badge (three digits and more).
+void fitStockLabel(engine::Label* label);
 // A sprite showing the first frame of an animation (empty when the animation has no frames).
 engine::Sprite* firstFrameSprite(engine::Animation* animation);
 

@@ -104,6 +104,7 @@ void GameScene::showPowerupEffect(std::vector<Matrix>* list, Gem* gem)
     nGem += kind + 1;
     ME->removePowerup(kind);
     setLabelNumber(lblPowerup[kind], ME->nPowerup[kind]);
+    fitStockLabel(lblPowerup[kind]);
 
     switch (kind) {
     case POWERUP_BOMB: bombEffect(list, gem); break;

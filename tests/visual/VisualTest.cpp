@@ -446,7 +446,7 @@ TEST_P(VisualTest, GameSceneHudAndTheQuitAlert)
         loaded = true;
     }
     for (int& n : ME->nPowerup) n = 12;
-    ME->nPowerup[3] = 99;
+    ME->nPowerup[3] = 999;  // three digits, the widest count a badge has to hold
     ME->szName = "visual";
     g_vPowerUp.clear();
     GameBoardManager::getInstance()->initArranger();
