@@ -10,21 +10,13 @@ file(GLOB_RECURSE LUSTRAX_GAME_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/ui/*.cpp
   ${CMAKE_SOURCE_DIR}/platform/*.cpp)
 
-if(LUSTRAX_GAME_SOURCES)
-  add_library(lustrax_game STATIC ${LUSTRAX_GAME_SOURCES})
-  target_link_libraries(lustrax_game PUBLIC lustrax_engine PRIVATE pugixml::pugixml)
-  target_include_directories(lustrax_game PUBLIC ${RAPIDJSON_INCLUDE_DIRS})
-  # The platform bridge is real JNI code (jni.h from the JDK; no libjvm: the VM loads us), and the
-  # desktop stand-in shows notifications with libnotify (kept out of the game's headers).
-  find_path(LUSTRAX_JNI_INCLUDE jni.h PATHS /usr/lib/jvm/java-17-openjdk-amd64/include
-            /usr/lib/jvm/default-java/include NO_DEFAULT_PATH REQUIRED)
-  pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
-  target_include_directories(lustrax_game PRIVATE ${LUSTRAX_JNI_INCLUDE} ${LUSTRAX_JNI_INCLUDE}/linux)
-  target_link_libraries(lustrax_game PRIVATE PkgConfig::LIBNOTIFY)
-else()
-  # Nothing of the game has landed yet: an empty interface target keeps dependants linking.
-  add_library(lustrax_game INTERFACE)
-  if(TARGET lustrax_engine)
-    target_link_libraries(lustrax_game INTERFACE lustrax_engine)
-  endif()
-endif()
+add_library(lustrax_game STATIC ${LUSTRAX_GAME_SOURCES})
+target_link_libraries(lustrax_game PUBLIC lustrax_engine PRIVATE pugixml::pugixml)
+target_include_directories(lustrax_game PUBLIC ${RAPIDJSON_INCLUDE_DIRS})
+# The platform bridge is real JNI code (jni.h from the JDK; no libjvm: the VM loads us), and the
+# desktop stand-in shows notifications with libnotify (kept out of the game's headers).
+find_path(LUSTRAX_JNI_INCLUDE jni.h PATHS /usr/lib/jvm/java-17-openjdk-amd64/include
+          /usr/lib/jvm/default-java/include NO_DEFAULT_PATH REQUIRED)
+pkg_check_modules(LIBNOTIFY REQUIRED IMPORTED_TARGET libnotify)
+target_include_directories(lustrax_game PRIVATE ${LUSTRAX_JNI_INCLUDE} ${LUSTRAX_JNI_INCLUDE}/linux)
+target_link_libraries(lustrax_game PRIVATE PkgConfig::LIBNOTIFY)
