@@ -6,6 +6,7 @@
 
 #include "CoreFixture.h"
 #include "engine/services/FileUtils.h"
+#include "tests/support/TempDir.h"
 
 using namespace engine;
 using enginetest::CoreTest;
@@ -132,9 +133,8 @@ TEST_F(CoreTest, AutoreleasedObjectsAreFreedAtTheEndOfTheFrame) {
 }
 
 TEST_F(CoreTest, CaptureScreenWritesAPngIntoTheWritableDirectory) {
-    const auto dir = std::filesystem::temp_directory_path() / ("lustrax_capture_" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    FileUtils::setWritablePath(dir.string());
+    testsupport::TempDir dir("lustrax-capture");
+    FileUtils::setWritablePath(dir.path());
     scene->addChild(LayerColor::create(Color4B(0, 255, 0, 255)));
     bool done = false, ok = false;
     std::string path;
@@ -150,7 +150,6 @@ TEST_F(CoreTest, CaptureScreenWritesAPngIntoTheWritableDirectory) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(std::filesystem::path(path).filename(), "screenshot.png");
     EXPECT_GT(std::filesystem::file_size(path), 0u);
-    std::filesystem::remove_all(dir);
 }
 
 TEST_F(CoreTest, MessageBoxLogsWithoutAWindow) {

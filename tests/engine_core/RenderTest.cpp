@@ -9,6 +9,7 @@
 
 #include "CoreFixture.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/TempDir.h"
 
 using namespace engine;
 using enginetest::CoreTest;
@@ -48,16 +49,13 @@ class RenderTest : public CoreTest {
 protected:
     void SetUp() override {
         CoreTest::SetUp();
-        dir = std::filesystem::temp_directory_path() / ("lustrax_render_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
-        image = writeTestImage(dir);
+        image = writeTestImage(dir.path());
     }
     void TearDown() override {
         CoreTest::TearDown();
         TextureCache::getInstance().removeAllTextures();
-        std::filesystem::remove_all(dir);
     }
-    std::filesystem::path dir;
+    testsupport::TempDir dir{"lustrax-render"};
     std::string image;
 };
 
@@ -92,9 +90,9 @@ TEST_F(RenderTest, RotatedTintedHalfTransparentSpriteInPlace) {
     expectNear(px.at(200, 280), Color4B(128, 0, 0, 255), 3, "flipped: white half below");
     expectNear(px.at(200, 320), Color4B(0, 0, 0, 255), 3, "flipped: blue half above");
 
-    const auto png = dir / "frame.png";
-    ASSERT_TRUE(app->renderToPng(png.string()));
-    SDL_Surface* loaded = IMG_Load(png.string().c_str());
+    const std::string png = dir / "frame.png";
+    ASSERT_TRUE(app->renderToPng(png));
+    SDL_Surface* loaded = IMG_Load(png.c_str());
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->w, 640);
     EXPECT_EQ(loaded->h, 1136);

@@ -34,8 +34,8 @@ protected:
         clip->setPosition(Vec2(320, 568));
         clip->addChild(Sprite::createWithTexture(uitest::solidTexture(100, 100, Color4B(0, 0, 255, 255))), -1);
         scene->addChild(clip, 10);
-        ASSERT_TRUE(app->renderToPng(dir.file("frame.png")));
-        surface = IMG_Load(dir.file("frame.png").c_str());
+        ASSERT_TRUE(app->renderToPng(dir / "frame.png"));
+        surface = IMG_Load((dir / "frame.png").c_str());
         ASSERT_NE(surface, nullptr);
         converted = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
         ASSERT_NE(converted, nullptr);

@@ -108,7 +108,7 @@ TEST_F(LabelTest, CharMapLabelCutsOneCellPerCharacter) {
     Texture* map = Texture::createWithPixels(500, 75, uitest::pixels(500, 75, [](int x, int) {
         return Color4B(uint8_t(20 * (x / 50)), 0, 200, 255);
     }));
-    const std::string file = dir.file("number.png");
+    const std::string file = dir / "number.png";
     ASSERT_TRUE(map->savePng(file));
 
     LabelAtlas* digits = LabelAtlas::create("3071", file, 50, 75, '0');
@@ -128,7 +128,7 @@ TEST_F(LabelTest, CharMapLabelCutsOneCellPerCharacter) {
     }
     digits->setString("12345");
     EXPECT_EQ(digits->getContentSize(), Size(250, 75));
-    EXPECT_EQ(LabelAtlas::create("1", dir.file("missing.png"), 50, 75, '0'), nullptr);
+    EXPECT_EQ(LabelAtlas::create("1", dir / "missing.png", 50, 75, '0'), nullptr);
 }
 
 }  // namespace

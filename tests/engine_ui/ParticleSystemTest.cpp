@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-#include <fstream>
-
 #include "engine/base/Log.h"
 #include "engine/services/FileUtils.h"
 #include "engine/ui/ParticleSystem.h"
@@ -65,19 +63,12 @@ std::string gzip(const std::string& bytes) {
     return out;
 }
 
-void write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
-
-std::string slurp(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class ParticleSystemTest : public uitest::SceneTest {
 protected:
     void SetUp() override {
         SceneTest::SetUp();
-        std::filesystem::create_directories(dir.file("Images/Particle"));
-        ASSERT_TRUE(uitest::solidTexture(8, 8, Color4B::WHITE)->savePng(dir.file("Images/Particle/spark.png")));
+        std::filesystem::create_directories(dir / "Images/Particle");
+        ASSERT_TRUE(uitest::solidTexture(8, 8, Color4B::WHITE)->savePng(dir / "Images/Particle/spark.png"));
         saved = FileUtils::searchPaths();
         FileUtils::setSearchPaths({dir.path()});
         ParticleSystem::setNextSeed(1234);
@@ -91,7 +82,7 @@ protected:
 };
 
 TEST_F(ParticleSystemTest, BurstEmitsMovesEndsAndRemovesItsNode) {
-    write(dir.file("Images/Particle/result.plist"), plist("<key>textureFileName</key><string>spark.png</string>"));
+    dir.write("Images/Particle/result.plist", plist("<key>textureFileName</key><string>spark.png</string>"));
     ParticleSystem* burst = ParticleSystem::create("Images/Particle/result.plist");
     ASSERT_NE(burst, nullptr);
     ASSERT_NE(burst->getTexture(), nullptr);
@@ -125,9 +116,9 @@ TEST_F(ParticleSystemTest, BurstEmitsMovesEndsAndRemovesItsNode) {
 }
 
 TEST_F(ParticleSystemTest, EmbeddedTextureIsDecoded) {
-    ASSERT_TRUE(uitest::solidTexture(12, 6, Color4B::WHITE)->savePng(dir.file("embedded.png")));
-    const std::string data = base64(gzip(slurp(dir.file("embedded.png"))));
-    write(dir.file("embedded.plist"),
+    ASSERT_TRUE(uitest::solidTexture(12, 6, Color4B::WHITE)->savePng(dir / "embedded.png"));
+    const std::string data = base64(gzip(testsupport::readAll(dir / "embedded.png")));
+    dir.write("embedded.plist",
           plist("<key>textureFileName</key><string>not-there.png</string><key>textureImageData</key><string>" + data +
                 "</string>"));
     LogCapture capture;
@@ -141,9 +132,9 @@ TEST_F(ParticleSystemTest, EmbeddedTextureIsDecoded) {
 TEST_F(ParticleSystemTest, BrokenFilesGiveNullOrPlainParticles) {
     LogCapture capture;
     EXPECT_EQ(ParticleSystem::create("missing.plist"), nullptr);
-    write(dir.file("bad.plist"), "<plist><array/></plist>");
+    dir.write("bad.plist", "<plist><array/></plist>");
     EXPECT_EQ(ParticleSystem::create("bad.plist"), nullptr);
-    write(dir.file("junk.plist"), plist("<key>textureImageData</key><string>H4sI!!!</string>"));
+    dir.write("junk.plist", plist("<key>textureImageData</key><string>H4sI!!!</string>"));
     ParticleSystem* plain = ParticleSystem::create("junk.plist");
     ASSERT_NE(plain, nullptr);
     EXPECT_EQ(plain->getTexture(), nullptr);

@@ -14,6 +14,7 @@
 #include "engine/render/Texture.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/FontCache.h"
+#include "tests/support/TempDir.h"
 
 namespace uitest {
 
@@ -35,21 +36,9 @@ inline engine::Texture* solidTexture(int w, int h, engine::Color4B c) {
     return engine::Texture::createWithPixels(w, h, pixels(w, h, [c](int, int) { return c; }));
 }
 
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "lustrax-ui-XXXXXX").string();
-        path_ = mkdtemp(pattern.data());
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    std::string file(const std::string& name) const { return (std::filesystem::path(path_) / name).string(); }
-    const std::string& path() const { return path_; }
-
-private:
-    std::string path_;
+// The shared temporary folder, named so that a left-over one points at these tests.
+struct TempDir : testsupport::TempDir {
+    TempDir() : testsupport::TempDir("lustrax-ui") {}
 };
 
 // A running scene in a 640x1136 headless app.
