@@ -107,14 +107,16 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
 }
 
 std::string helpText() {
-    return "Usage: lustrax [options]\n"
-           "\n"
-           "  --assets DIR       the asset folder (default: the build's generated assets, then the\n"
-           "                     installed share/lustrax/assets)\n"
-           "  --data-dir DIR     where the settings store and written files go\n"
-           "                     (default: $XDG_DATA_HOME/lustrax or ~/.local/share/lustrax)\n"
-           "  --config-url URL   the server's configuration address\n"
-           "                     (default: http://127.0.0.1:8080/client/ggs)\n"
+    return std::string("Usage: lustrax [options]\n"
+                       "\n"
+                       "  --assets DIR       the asset folder (default: the build's generated assets, then the\n"
+                       "                     installed share/lustrax/assets)\n"
+                       "  --data-dir DIR     where the settings store and written files go\n"
+                       "                     (default: $XDG_DATA_HOME/lustrax or ~/.local/share/lustrax)\n"
+                       "  --config-url URL   the server's configuration address\n"
+                       "                     (default: ") +
+           kDefaultConfigUrl +
+           ")\n"
            "  --size WxH         visible size in pixels (default 640x1136, smaller on short screens)\n"
            "  --headless         no window (scripted runs)\n"
            "  --frames N         run N frames, then exit\n"

@@ -15,7 +15,6 @@
 
 #include "app/AppDelegate.h"
 #include "desktop/CommandLine.h"
-#include "desktop/LaunchOptions.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/backend/sdl/SdlApp.h"
 #include "engine/director/Director.h"
@@ -79,7 +78,7 @@ extern "C" void onStopSignal(int) { g_stopRequested = true; }
 bool launchGame(AppDelegate& delegate, const desktop::CommandLine& cl) {
     if (!delegate.applicationDidFinishLaunching()) return false;
 #if LUSTRAX_HAS_DIRECT_START
-    if (cl.start == "game") startSharedGameDirectly(desktop::getConfigUrl());
+    if (cl.start == "game") startSharedGameDirectly(DesktopPlatform::getConfigUrl());
 #else
     (void)cl;
 #endif
@@ -208,9 +207,7 @@ int main(int argc, char** argv) {
     }
 
     // Where the game finds its server.
-    const std::string configUrl = cl.configUrl.empty() ? desktop::kDefaultConfigUrl : cl.configUrl;
-    desktop::setConfigUrl(configUrl);
-    DesktopPlatform::setConfigUrl(configUrl);
+    DesktopPlatform::setConfigUrl(cl.configUrl.empty() ? desktop::kDefaultConfigUrl : cl.configUrl);
 
     const long long frames = cl.frames > 0 ? cl.frames : (cl.screenshot.empty() ? -1 : kScreenshotFramesDefault);
     const std::string screenshot = cl.screenshot.empty() ? "" : fs::absolute(cl.screenshot).string();
