@@ -9,6 +9,7 @@
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
 #include "engine/ui/ScrollView.h"
+#include "engine/ui/Utf8.h"
 #include "net/HttpTools.h"
 #include "net/ServerApi.h"
 #include "platform/DesktopPlatform.h"
@@ -39,9 +40,7 @@ void fitName(engine::Label* label, float maxWidth)
     if (!label || label->getTextSize().width <= maxWidth) return;
     std::string text = label->getString();
     while (!text.empty()) {
-        size_t end = text.size() - 1;
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        text.resize(end);
+        text.resize(text.size() - engine::utf8::lastCharBytes(text));
         while (!text.empty() && text.back() == ' ') text.pop_back();
         label->setString(text + "...");
         if (label->getTextSize().width <= maxWidth) return;
