@@ -7,7 +7,6 @@
 #include <dlfcn.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -19,6 +18,7 @@
 #include "engine/base/MainQueue.h"
 #include "engine/services/FileUtils.h"
 #include "engine/services/KeyValueStore.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -169,8 +169,8 @@ TEST_F(JniBridgeTest, MissingMethodOrClassIsLoggedAndNotCalled)
 
 TEST_F(JniBridgeTest, SignInStringsSignOutAndIndicatorCallbacks)
 {
-    char dir[] = "/tmp/lustrax-jni-XXXXXX";
-    engine::FileUtils::setWritablePath(mkdtemp(dir));
+    testsupport::TempDir dir("lustrax-jni");
+    engine::FileUtils::setWritablePath(dir.path());
     engine::KeyValueStore::shared().setString("ClientKey", "abc");
 
     JNITool::gojava(kBridgeClassPath, "googlePlusLogin", "", 0, 2);
@@ -182,7 +182,6 @@ TEST_F(JniBridgeTest, SignInStringsSignOutAndIndicatorCallbacks)
     EXPECT_EQ(login, "Zo\xc3\xab,zoe@example.org,http://pics/zoe.png");
     EXPECT_EQ(logouts, 1);
     EXPECT_EQ(engine::KeyValueStore::shared().getString("ClientKey", "unset"), "");
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
