@@ -2,6 +2,7 @@
 // every clearing ends with.
 #include <cmath>
 
+#include "app/Clock.h"
 #include "app/GameState.h"
 #include "app/GameTime.h"
 #include "engine/base/Log.h"
@@ -10,6 +11,7 @@
 #include "game/Gem.h"
 #include "scenes/GameScene.h"
 #include "scenes/GameSceneParts.h"
+#include "ui/WidgetFactory.h"
 
 using namespace gamescene;
 
@@ -26,7 +28,7 @@ void GameScene::getZigZagGemMat()
 void GameScene::initGame()
 {
     engine::Size size = visibleSize();
-    float s = fitScale();
+    float s = getFitScale();
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++)
             posGem[x][y] = engine::Vec2(GEM_BOARD_X * (size.width / 640) + ((x - 3.5f) + 0.5f) * 85 * s,
@@ -70,7 +72,7 @@ void GameScene::arrangeGemThread(float)
     if (board->bLoaded && static_cast<int>(board->vColors.size()) > nArrangedGems)
         color = board->vColors[nArrangedGems];
     else
-        color = static_cast<GemColor>(nextRandom() % 5);
+        color = static_cast<GemColor>(randomNumber() % 5);
     const Matrix& cell = vZigZag[nArrangedGems];
     arrGem[cell.x][cell.y] = Gem::createGem(this, cell.x, cell.y, color, false, 1);
     nArrangedGems += 1;
@@ -93,7 +95,7 @@ void GameScene::startGame()
     if (!g_vPowerUp.empty()) {
         int n = static_cast<int>(g_vPowerUp.size());
         for (int i = 0; i < n; i++) {
-            int j = static_cast<int>(nextRandom() % n);
+            int j = static_cast<int>(randomNumber() % n);
             swap(g_vPowerUp[i], g_vPowerUp[j]);
         }
         engine::log("powerupThread");
@@ -125,7 +127,7 @@ void GameScene::collapseAndRefill()
             nGem += count;
             for (int i = 0; i < count; i++) {
                 int y = 8 - count + i;
-                GemColor color = static_cast<GemColor>(nextRandom() % 5);
+                GemColor color = static_cast<GemColor>(randomNumber() % 5);
                 Gem* gem = Gem::createGem(this, x, y, color, true, 1);
                 arrGem[x][y] = gem;
                 gem->moveToMyPos();

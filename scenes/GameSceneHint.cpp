@@ -1,5 +1,6 @@
 // GameScene: the solution search after every board change, the repair of a board without moves,
 // and the hint timer with its pulsing markers.
+#include "app/Clock.h"
 #include "engine/actions/Animate.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/base/Log.h"
@@ -47,21 +48,21 @@ void GameScene::checkSolution()
 bool GameScene::repairPass()
 {
     std::vector<Matrix> a, b;
-    int parity = static_cast<int>(nextRandom() % 2);
+    int parity = static_cast<int>(randomNumber() % 2);
     for (int x = parity; x < 7; x += 2) {
         a.clear();
         for (int y = 0; y < 8; y++) {
             Gem* gem = arrGem[x][y];
             if (gem && gem->getType() == TYPE_NORMAL && gem->getStatus() == STATUS_NORMAL) a.push_back(Matrix(x, y));
             if (a.empty()) continue;
-            Matrix c = a[nextRandom() % a.size()];
+            Matrix c = a[randomNumber() % a.size()];
             b.push_back(c);
             int counts[5] = {0, 0, 0, 0, 0};
             for (const Matrix& d : matDirect) {
                 int nx = c.x + d.x, ny = c.y + d.y;
                 if (isInPlay(nx, ny)) counts[arrGem[nx][ny]->getGemColor()] += 1;
             }
-            int random = static_cast<int>(nextRandom() % 5);
+            int random = static_cast<int>(randomNumber() % 5);
             arrGem[c.x][c.y]->changeColor(static_cast<GemColor>(repairColor(counts, random)));
         }
     }
@@ -96,7 +97,7 @@ void GameScene::showHint()
 {
     if (vSolution.size() < 3) checkSolution();
     bHintShown = true;
-    float s = fitScale();
+    float s = getFitScale();
     for (const Matrix& m : vSolution) {
         auto* marker = sprite("Images/Game/Effect/hint", posGem[m.x][m.y].x, posGem[m.x][m.y].y, this, 9, 3);
         marker->setOpacity(128);

@@ -35,15 +35,6 @@ namespace gamescene {
 
 engine::Size visibleSize() { return engine::Director::getInstance()->getVisibleSize(); }
 
-float fitScale()
-{
-    engine::Size size = visibleSize();
-    double sx = size.width / 640.0, sy = size.height / 1136.0;
-    return static_cast<float>(sx < sy ? sx : sy);
-}
-
-long nextRandom() { return randomNumber(); }
-
 engine::Sprite* sprite(const std::string& name, float x, float y, engine::Node* parent, int zOrder, int scaleMode)
 {
     if (engine::Sprite* made = newSprite(name, x, y, parent, zOrder, scaleMode)) return made;
@@ -127,7 +118,7 @@ void GameScene::createBar()
 {
     engine::Size size = visibleSize();
     float W = size.width, H = size.height;
-    float s = fitScale();
+    float s = getFitScale();
     float m = (H - 1003 * s) / 2;
     GEM_BOARD_Y = m + 154 * s + 347 * s;
     sprite("Images/Game/GUI/gemBase", GEM_BOARD_X * W / 640, GEM_BOARD_Y, this, 1, 3);
@@ -147,7 +138,7 @@ namespace {
 float barLeft(engine::Node* bar)
 {
     engine::Size size = visibleSize();
-    return bar->convertToNodeSpace(engine::Vec2((size.width - 608 * fitScale()) / 2, 0)).x;
+    return bar->convertToNodeSpace(engine::Vec2((size.width - 608 * getFitScale()) / 2, 0)).x;
 }
 }  // namespace
 

@@ -18,10 +18,6 @@ class Sprite;
 namespace gamescene {
 
 engine::Size visibleSize();
-// The fit-inside factor s = min(W/640, H/1136) that gems, effects and the board use.
-float fitScale();
-// The game's random draw (lrand48).
-long nextRandom();
 // newSprite that never returns null: a missing picture gives an empty sprite placed the same way,
 // so the game plays on (and tests run) without it.
 engine::Sprite* sprite(const std::string& name, float x, float y, engine::Node* parent, int zOrder, int scaleMode);

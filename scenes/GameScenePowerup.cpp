@@ -2,6 +2,7 @@
 // (bomb, colour splash, black hole, sort).
 #include <cmath>
 
+#include "app/Clock.h"
 #include "app/GameState.h"
 #include "app/User.h"
 #include "engine/actions/Animate.h"
@@ -53,7 +54,7 @@ void GameScene::addPowerUp(GemPowerUp kind)
     std::vector<Matrix> candidates;
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++) candidates.push_back(Matrix(x, y));
-    for (int i = 0; i < BOARD_CELLS; i++) swap(candidates[i], candidates[nextRandom() % BOARD_CELLS]);
+    for (int i = 0; i < BOARD_CELLS; i++) swap(candidates[i], candidates[randomNumber() % BOARD_CELLS]);
 
     auto spot = findPowerupSpot(
         candidates, [this](int x, int y) { return inArea(&vSolution, x, y); },
@@ -90,7 +91,7 @@ void GameScene::showPowerupEffect(std::vector<Matrix>* list, Gem* gem)
 {
     GemPowerUp kind = gem->getPowerUp();
     GemColor color = gem->getGemColor();
-    float s = fitScale();
+    float s = getFitScale();
 
     std::string picture = gemPicture("Images/Game/Gem/%s_%s", Gem::getPowerupByString(kind).c_str(),
                                      Gem::getColorByString(color).c_str());
@@ -140,8 +141,8 @@ void GameScene::colorSplashEffect(std::vector<Matrix>* list, Gem* gem)
     if (anyFree) {
         int cx, cy;
         do {
-            cx = static_cast<int>(nextRandom() % 7);
-            cy = static_cast<int>(nextRandom() % 8);
+            cx = static_cast<int>(randomNumber() % 7);
+            cy = static_cast<int>(randomNumber() % 8);
         } while (excluded(cx, cy));
         for (const Matrix& m : colorSplashCells(cx, cy, excluded)) {
             Gem* target = arrGem[m.x][m.y];
@@ -172,7 +173,7 @@ void GameScene::blackHoleEffect(std::vector<Matrix>* list, Gem* gem)
     bRunning = false;
     bBlackHoleEnding = false;
 
-    float s = fitScale();
+    float s = getFitScale();
     engine::Vec2 hole = gem->getPosition();
     auto* ring = sprite("Images/Game/Effect/blackHole_outerRing", hole.x, hole.y, this, 12, 3);
     engine::Size ringSize = ring->getContentSize();
@@ -189,14 +190,14 @@ void GameScene::blackHoleEffect(std::vector<Matrix>* list, Gem* gem)
         std::string copyName = gemPicture("Images/Game/Gem/gem_%s", Gem::getColorByString(sucked->getGemColor()).c_str());
         auto* copy = sprite(copyName, at.x, at.y, this, 11, 3);
         char hand[64];
-        snprintf(hand, sizeof hand, "Images/Game/Effect/blackHole_hand%d", static_cast<int>(nextRandom() % 2) + 1);
+        snprintf(hand, sizeof hand, "Images/Game/Effect/blackHole_hand%d", static_cast<int>(randomNumber() % 2) + 1);
         engine::Size copySize = copy->getContentSize();
         auto* handSprite = sprite(hand, copySize.width / 2, copySize.height / 2, copy, 1, 5);
         handSprite->runAction(engine::RotateTo::create(0.1f, towardsHole));
         copy->runAction(sequence({engine::MoveTo::create(0.3f, hole), call([this, copy] { removeNode(copy); })}));
 
         char arm[64];
-        snprintf(arm, sizeof arm, "Images/Game/Effect/blackHole_arm%d", static_cast<int>(nextRandom() % 2) + 1);
+        snprintf(arm, sizeof arm, "Images/Game/Effect/blackHole_arm%d", static_cast<int>(randomNumber() % 2) + 1);
         auto* armSprite = sprite(arm, hole.x, hole.y, this, 10, 3);
         armSprite->setAnchorPoint(engine::Vec2(0.5f, 0));
         armSprite->setRotation(180.0f + towardsHole);
@@ -233,7 +234,7 @@ void GameScene::sortEffect(Gem* gem)
         return;
     }
     {
-        int r = static_cast<int>(nextRandom() % (rows - 8));
+        int r = static_cast<int>(randomNumber() % (rows - 8));
         for (int x = 0; x < 7; x++)
             for (int y = 0; y < 8; y++) {
                 const std::vector<int>& row = g_nSuperCube[r + x];

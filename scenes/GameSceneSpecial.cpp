@@ -2,6 +2,7 @@
 // bonus mode with its flames, and removeNode, the last step of every effect.
 #include <algorithm>
 
+#include "app/Clock.h"
 #include "app/GameState.h"
 #include "app/GameTime.h"
 #include "engine/actions/Animate.h"
@@ -44,10 +45,10 @@ void GameScene::updateGemEnergy(int value)
 
 void GameScene::addSpecial()
 {
-    GemSpecial kind = static_cast<GemSpecial>(nextRandom() % 2);
+    GemSpecial kind = static_cast<GemSpecial>(randomNumber() % 2);
     for (int i = 0; i < kSpecialDraws; i++) {
-        int x = static_cast<int>(nextRandom() % 7);
-        int y = static_cast<int>(nextRandom() % 8);
+        int x = static_cast<int>(randomNumber() % 7);
+        int y = static_cast<int>(randomNumber() % 8);
         if (inArea(&vSolution, x, y) || !isInPlay(x, y)) continue;
         placeSpecialAt(x, y, kind);
         break;
@@ -73,7 +74,7 @@ void GameScene::showSpawning(int x, int y, bool atBar)
         sprEnergyBar->addChild(sparkle, 1);
     } else {
         sparkle->setPosition(posGem[x][y]);
-        sparkle->setScale(fitScale());
+        sparkle->setScale(getFitScale());
         addChild(sparkle, 10);
     }
     sparkle->runAction(sequence({engine::Animate::create(g_frmSpawning), call([this, sparkle] { removeNode(sparkle); })}));
@@ -107,7 +108,7 @@ void GameScene::showSpecialEffect(int x, int y, GemSpecial kind)
 {
     nScore += 50;
     nGem += 10;
-    float s = fitScale();
+    float s = getFitScale();
     engine::Size size = visibleSize();
     // An end step lowers the pending count (never below zero: a sort may have reset it meanwhile).
     auto endStep = [this](bool animate) {
