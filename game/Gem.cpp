@@ -14,7 +14,7 @@
 #include "engine/render/TextureCache.h"
 #include "ui/WidgetFactory.h"
 
-engine::Vec2 posGem[GEM_COLS][GEM_ROWS];
+engine::Vec2 posGem[BOARD_COLS][BOARD_ROWS];
 
 engine::Texture* texGem[GEM_COLOR_COUNT] = {};
 engine::Texture* texDisableGem[GEM_COLOR_COUNT] = {};
@@ -66,7 +66,7 @@ engine::Texture* colorTexture(engine::Texture* const table[], int color) {
 
 // The posGem point of a cell; a cell off the board has none, and the gem stays where it is.
 bool cellPoint(int col, int row, engine::Vec2& point) {
-    if (col < 0 || col >= GEM_COLS || row < 0 || row >= GEM_ROWS) return false;
+    if (!cellOnBoard(col, row)) return false;
     point = posGem[col][row];
     return true;
 }

@@ -7,6 +7,7 @@
 #include "engine/base/RefPtr.h"
 #include "engine/math/Geometry.h"
 #include "engine/scene/Sprite.h"
+#include "game/BoardRules.h"
 #include "game/GemTypes.h"
 #include "game/Matrix.h"
 
@@ -16,11 +17,8 @@ class Animation;
 class Texture;
 }  // namespace engine
 
-constexpr int GEM_COLS = 7;
-constexpr int GEM_ROWS = 8;
-
 // Screen point of every board cell, filled by the game scene.
-extern engine::Vec2 posGem[GEM_COLS][GEM_ROWS];
+extern engine::Vec2 posGem[BOARD_COLS][BOARD_ROWS];
 
 // Loaded once by loadAnimation and kept for the life of the process.
 extern engine::Texture* texGem[GEM_COLOR_COUNT];

@@ -14,6 +14,7 @@
 
 #include "engine/math/Geometry.h"
 #include "engine/scene/Layer.h"
+#include "game/BoardRules.h"
 #include "game/Gem.h"
 #include "game/GemTypes.h"
 #include "game/Matrix.h"
@@ -169,14 +170,14 @@ private:
     bool bBonusMode = false;
     int nPendingEffects = 0;
     int nPowerupsOnBoard = 0;
-    Gem* arrGem[7][8] = {};
+    Gem* arrGem[BOARD_COLS][BOARD_ROWS] = {};
     std::vector<Matrix> vZigZag;
     int nArrangedGems = 0;
     std::vector<Matrix> vSolution;
     std::vector<Matrix> vExplode;
     std::vector<Matrix> vFound;
-    bool bChecked[7][8] = {};
-    bool bSolutionChecked[7][8] = {};
+    bool bChecked[BOARD_COLS][BOARD_ROWS] = {};
+    bool bSolutionChecked[BOARD_COLS][BOARD_ROWS] = {};
     int nIdleSeconds = 0;
     bool bHintShown = false;
     std::vector<engine::Sprite*> vHintSprites;

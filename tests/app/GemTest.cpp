@@ -36,8 +36,8 @@ protected:
         scene_->addChild(layer_);
         app_->director()->runWithScene(scene_);
         app_->step();
-        for (int x = 0; x < GEM_COLS; ++x)
-            for (int y = 0; y < GEM_ROWS; ++y) posGem[x][y] = engine::Vec2(100.0f + 70 * x, 200.0f + 70 * y);
+        for (int x = 0; x < BOARD_COLS; ++x)
+            for (int y = 0; y < BOARD_ROWS; ++y) posGem[x][y] = engine::Vec2(100.0f + 70 * x, 200.0f + 70 * y);
     }
     void TearDown() override {
         app_.reset();

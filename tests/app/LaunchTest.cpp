@@ -183,7 +183,7 @@ TEST_F(LaunchOnAssets, LoadsEveryPictureTheTablesAndThePlayerRecord) {
 
     // Super-cube rows are whole boards of 7 columns, each cell a gem colour.
     ASSERT_FALSE(g_nSuperCube.empty());
-    EXPECT_EQ(g_nSuperCube.size() % GEM_COLS, 0u);
+    EXPECT_EQ(g_nSuperCube.size() % BOARD_COLS, 0u);
     for (const auto& row : g_nSuperCube) {
         ASSERT_EQ(row.size(), 8u);
         for (int cell : row) EXPECT_TRUE(cell >= 0 && cell < GEM_COLOR_COUNT) << cell;

@@ -126,8 +126,8 @@ TEST_P(LayoutPicture, EveryGemKindAndWidgetIsDrawnWhereTheDesignSpacePutsIt) {
 
     // Gems on a 7 by 6 grid below: row 0 plain, row 1 disabled, row 2 fireball and plasma,
     // rows 3..6 the four powerups in the five colours.
-    for (int x = 0; x < GEM_COLS; ++x)
-        for (int y = 0; y < GEM_ROWS; ++y) posGem[x][y] = engine::Vec2(getX(80 + 80 * x), getY(1090 - 85 * y));
+    for (int x = 0; x < BOARD_COLS; ++x)
+        for (int y = 0; y < BOARD_ROWS; ++y) posGem[x][y] = engine::Vec2(getX(80 + 80 * x), getY(1090 - 85 * y));
     std::vector<Gem*> gems;
     for (int color = 0; color < 5; ++color) {
         gems.push_back(Gem::createGem(layer, color, 0, GemColor(color), true, 1));
