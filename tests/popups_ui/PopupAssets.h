@@ -2,7 +2,6 @@
 // search paths, so the popup tests run with or without the generated asset folder; plus the
 // headless app every popup test runs on.
 #pragma once
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +12,7 @@
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/FileUtils.h"
+#include "tests/support/TempDir.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/PopupBase.h"
 
@@ -29,17 +29,17 @@ inline bool writeBox(const std::string& path, int width, int height)
 // Panel sizes as the game's pictures have them (panel pixels).
 inline std::string makeAssets()
 {
-    static std::string dir;
-    if (!dir.empty()) return dir;
-    char pattern[] = "/tmp/lustrax-popups-XXXXXX";
-    dir = mkdtemp(pattern);
     // One folder per test process; gone when the process ends.
-    std::atexit([] { std::error_code ignored; std::filesystem::remove_all(dir, ignored); });
-    writeBox(dir + "/Images/Common/sprAlert.png", 564, 420);
-    writeBox(dir + "/Images/Common/sprDialog.png", 564, 600);
-    writeBox(dir + "/Images/Common/btnOk.png", 160, 70);
-    writeBox(dir + "/Images/Common/btnCancel.png", 160, 70);
-    writeBox(dir + "/ActivityIndicator/ActivityIndicatorWhite.png", 64, 64);
+    static const testsupport::TempDir folder("lustrax-popups");
+    static const std::string dir = [] {
+        const std::string& root = folder.path();
+        writeBox(root + "/Images/Common/sprAlert.png", 564, 420);
+        writeBox(root + "/Images/Common/sprDialog.png", 564, 600);
+        writeBox(root + "/Images/Common/btnOk.png", 160, 70);
+        writeBox(root + "/Images/Common/btnCancel.png", 160, 70);
+        writeBox(root + "/ActivityIndicator/ActivityIndicatorWhite.png", 64, 64);
+        return root;
+    }();
     return dir;
 }
 
