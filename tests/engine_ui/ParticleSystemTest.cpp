@@ -1,11 +1,11 @@
 // Particle system node: a burst read from a plist file next to its texture (or with the texture
 // embedded), emitting, moving, ending and leaving its parent.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include "engine/base/Log.h"
 #include "engine/services/FileUtils.h"
 #include "engine/ui/ParticleSystem.h"
+#include "tests/engine_ui/Encoding.h"
 #include "tests/engine_ui/UiTest.h"
 
 namespace {
@@ -29,38 +29,6 @@ std::string plist(const std::string& textureEntries) {
 <key>emitterType</key><real>0</real>
 <key>blendFuncSource</key><integer>770</integer><key>blendFuncDestination</key><integer>1</integer>
 )" + textureEntries + "</dict></plist>";
-}
-
-std::string base64(const std::string& bytes) {
-    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string out;
-    unsigned acc = 0;
-    int bits = 0;
-    for (unsigned char c : bytes) {
-        acc = (acc << 8) | c;
-        bits += 8;
-        while (bits >= 6) {
-            bits -= 6;
-            out += abc[(acc >> bits) & 63];
-        }
-    }
-    if (bits > 0) out += abc[(acc << (6 - bits)) & 63];
-    while (out.size() % 4) out += '=';
-    return out;
-}
-
-std::string gzip(const std::string& bytes) {
-    z_stream zs{};
-    deflateInit2(&zs, 9, Z_DEFLATED, 15 + 16, 8, Z_DEFAULT_STRATEGY);
-    std::string out(deflateBound(&zs, bytes.size()) + 32, '\0');
-    zs.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
-    zs.avail_in = static_cast<uInt>(bytes.size());
-    zs.next_out = reinterpret_cast<Bytef*>(out.data());
-    zs.avail_out = static_cast<uInt>(out.size());
-    deflate(&zs, Z_FINISH);
-    out.resize(zs.total_out);
-    deflateEnd(&zs);
-    return out;
 }
 
 class ParticleSystemTest : public uitest::SceneTest {
@@ -117,7 +85,7 @@ TEST_F(ParticleSystemTest, BurstEmitsMovesEndsAndRemovesItsNode) {
 
 TEST_F(ParticleSystemTest, EmbeddedTextureIsDecoded) {
     ASSERT_TRUE(uitest::solidTexture(12, 6, Color4B::WHITE)->savePng(dir / "embedded.png"));
-    const std::string data = base64(gzip(testsupport::readAll(dir / "embedded.png")));
+    const std::string data = uitest::encodeBase64(uitest::compress(testsupport::readAll(dir / "embedded.png"), 15 + 16));
     dir.write("embedded.plist",
           plist("<key>textureFileName</key><string>not-there.png</string><key>textureImageData</key><string>" + data +
                 "</string>"));
