@@ -1,11 +1,8 @@
 // The storage suite on SQLite, each test on its own temporary file.
 #include <sqlite3.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 #include "tests/server/StorageSuite.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -13,16 +10,10 @@ std::string currentPath;
 
 std::unique_ptr<lustrax::server::Storage> openSqlite(bool fresh) {
   if (fresh) {
+    // One folder per test process; gone when the process ends.
+    static testsupport::TempDir dir("lustrax-storage");
     static int counter = 0;
-    auto dir = std::filesystem::temp_directory_path() / ("lustrax-storage-" + std::to_string(::getpid()));
-    if (counter == 0) {
-      // One folder per test process; gone when the process ends.
-      static std::filesystem::path created = dir;
-      std::atexit([] { std::error_code ignored; std::filesystem::remove_all(created, ignored); });
-    }
-    std::filesystem::create_directories(dir);
-    currentPath = (dir / ("t" + std::to_string(++counter) + ".sqlite")).string();
-    for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(currentPath + suffix);
+    currentPath = dir / ("t" + std::to_string(++counter) + ".sqlite");
   }
   return lustrax::server::openSqliteStorage(currentPath);
 }
@@ -33,9 +24,8 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, StorageTest, ::testing::Values(StorageBackend{"
                          [](const auto& info) { return info.param.name; });
 
 TEST(SqliteStorage, RefusesADatabaseFromANewerServer) {
-  auto dir = std::filesystem::temp_directory_path() / ("lustrax-storage-new-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / "db.sqlite").string();
+  testsupport::TempDir dir("lustrax-storage-new");
+  std::string path = dir / "db.sqlite";
   lustrax::server::openSqliteStorage(path).reset();
   {
     auto db = lustrax::server::openSqliteStorage(path);
@@ -47,16 +37,13 @@ TEST(SqliteStorage, RefusesADatabaseFromANewerServer) {
   ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 999", nullptr, nullptr, nullptr), SQLITE_OK);
   sqlite3_close(raw);
   EXPECT_THROW(lustrax::server::openSqliteStorage(path), lustrax::server::StorageError);
-  std::filesystem::remove_all(dir);
 }
 
 TEST(OpenStorage, ChoosesTheBackEndByTheDbValue) {
   EXPECT_THROW(lustrax::server::openStorage("mysql://x"), lustrax::server::StorageError);
   EXPECT_THROW(lustrax::server::openStorage("sqlite:"), lustrax::server::StorageError);
-  auto dir = std::filesystem::temp_directory_path() / ("lustrax-storage-open-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  auto db = lustrax::server::openStorage("sqlite:" + (dir / "x.sqlite").string());
+  testsupport::TempDir dir("lustrax-storage-open");
+  auto db = lustrax::server::openStorage("sqlite:" + (dir / "x.sqlite"));
   EXPECT_GE(db->schemaVersion(), 1);
   db.reset();
-  std::filesystem::remove_all(dir);
 }

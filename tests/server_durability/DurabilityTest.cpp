@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <filesystem>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "server/src/Crypto.h"
 #include "server/storage/Storage.h"
 #include "tests/server/ServerHarness.h"
+#include "tests/support/TempDir.h"
 
 using namespace lustrax::server;
 
@@ -56,10 +56,8 @@ std::string status(const lxtest::HttpReply& r) {
 class DurabilityTest : public ::testing::TestWithParam<std::string> {
  protected:
   void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() / ("lustrax-durability-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir_);
     if (GetParam() == "sqlite") {
-      db_ = "sqlite:" + (dir_ / "server.sqlite").string();
+      db_ = "sqlite:" + (dir_ / "server.sqlite");
       return;
     }
     const char* base = std::getenv("LUSTRAX_TEST_POSTGRES_URL");
@@ -73,7 +71,6 @@ class DurabilityTest : public ::testing::TestWithParam<std::string> {
   }
   void TearDown() override {
     if (!schema_.empty()) adminExec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
-    std::filesystem::remove_all(dir_);
   }
   void adminExec(const std::string& sql) {
     PGconn* c = PQconnectdb(std::getenv("LUSTRAX_TEST_POSTGRES_URL"));
@@ -84,7 +81,7 @@ class DurabilityTest : public ::testing::TestWithParam<std::string> {
     PQfinish(c);
   }
 
-  std::filesystem::path dir_;
+  testsupport::TempDir dir_{"lustrax-durability"};
   std::string db_, schema_;
 };
 
@@ -92,7 +89,7 @@ TEST_P(DurabilityTest, EveryScoreAnsweredOkSurvivesAKill9) {
   const int players = 240, posters = 12, killAfterOk = 60;
   std::vector<Seeded> ps = seedPlayers(db_, players);
   ASSERT_EQ(static_cast<int>(ps.size()), players);
-  std::string secret = (dir_ / "server.secret").string();
+  std::string secret = dir_ / "server.secret";
   // Early in the posting window, so the restarted server is still inside it.
   const std::int64_t offset = lxtest::offsetForSecond(109, 200);
   const std::vector<std::string> args = {"--signins-per-minute", "0", "--writes-per-minute", "0", "--log-level", "warn"};

@@ -7,12 +7,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "server/src/Crypto.h"
 #include "server/storage/Storage.h"
 #include "tests/server/ServerHarness.h"
+#include "tests/support/TempDir.h"
 
 using namespace lustrax::server;
 
@@ -42,9 +42,8 @@ TEST(TwoInstances, ServeOneGameFromOneDatabase) {
   adminExec("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema);
   std::string url = std::string(base) + (std::string(base).find('?') == std::string::npos ? "?" : "&") +
                     "options=-c%20search_path%3D" + schema;
-  auto dir = std::filesystem::temp_directory_path() / ("lustrax-two-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(dir);
-  std::string secret = (dir / "server.secret").string();
+  testsupport::TempDir dir("lustrax-two");
+  std::string secret = dir / "server.secret";
 
   // A player with a key, straight in the database.
   initCrypto();
@@ -86,7 +85,6 @@ TEST(TwoInstances, ServeOneGameFromOneDatabase) {
     EXPECT_EQ(b.stop(), 0);
   }
   adminExec("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
