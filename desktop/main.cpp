@@ -20,14 +20,8 @@
 #include "engine/director/Director.h"
 #include "engine/services/FileUtils.h"
 #include "engine/ui/FontCache.h"
-#include "platform/DesktopPlatform.h"
-
-#if __has_include("game/DirectStart.h")
 #include "game/DirectStart.h"
-#define LUSTRAX_HAS_DIRECT_START 1
-#else
-#define LUSTRAX_HAS_DIRECT_START 0
-#endif
+#include "platform/DesktopPlatform.h"
 
 #ifndef LUSTRAX_VERSION
 #define LUSTRAX_VERSION "0"
@@ -77,11 +71,7 @@ extern "C" void onStopSignal(int) { g_stopRequested = true; }
 // Starts the game the way the phone's engine would: the launch, then the chosen first scene.
 bool launchGame(AppDelegate& delegate, const desktop::CommandLine& cl) {
     if (!delegate.applicationDidFinishLaunching()) return false;
-#if LUSTRAX_HAS_DIRECT_START
     if (cl.start == "game") startSharedGameDirectly(DesktopPlatform::getConfigUrl());
-#else
-    (void)cl;
-#endif
     return true;
 }
 
@@ -171,10 +161,6 @@ int main(int argc, char** argv) {
     if (cl.version) {
         std::printf("lustrax %s\n", LUSTRAX_VERSION);
         return 0;
-    }
-    if (!cl.start.empty() && !LUSTRAX_HAS_DIRECT_START) {
-        std::fprintf(stderr, "lustrax: --start game is not available in this build\n");
-        return kExitUsage;
     }
 
     // Assets.
