@@ -52,8 +52,9 @@ std::string defaultWritablePath() {
     return withSlash(homeDir) + ".local/share/lustrax/";
 }
 
-// mkdir -p; directories made here get `mode`, existing ones are left as they are.
-bool makeDirectories(const std::string& directory, mode_t mode) {
+}  // namespace
+
+bool FileUtils::createDirectories(const std::string& directory) {
     if (directory.empty()) return false;
     std::string partial;
     std::stringstream parts(directory);
@@ -62,21 +63,19 @@ bool makeDirectories(const std::string& directory, mode_t mode) {
     while (std::getline(parts, part, '/')) {
         if (part.empty()) continue;
         partial += part;
-        if (::mkdir(partial.c_str(), mode) != 0 && errno != EEXIST) return false;
+        if (::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
         partial += '/';
     }
     struct stat info {};
     return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
-std::string directoryOf(const std::string& path) {
+std::string FileUtils::directoryOf(const std::string& path) {
     size_t slash = path.rfind('/');
     if (slash == std::string::npos) return ".";
     if (slash == 0) return "/";
     return path.substr(0, slash);
 }
-
-}  // namespace
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& paths) {
     std::lock_guard<std::mutex> lock(g_filesMutex);
@@ -123,7 +122,7 @@ std::string FileUtils::writablePath() {
     std::lock_guard<std::mutex> lock(g_filesMutex);
     if (g_writablePath.empty()) g_writablePath = defaultWritablePath();
     if (!g_writableReady) {
-        g_writableReady = makeDirectories(g_writablePath, 0700);
+        g_writableReady = createDirectories(g_writablePath);
         if (!g_writableReady) {
             engine::log("FileUtils: cannot create the writable directory %s: %s", g_writablePath.c_str(),
                         std::strerror(errno));
@@ -142,7 +141,7 @@ bool FileUtils::writeFile(const std::string& path, const std::string& bytes) {
     if (path.empty()) return false;
     std::string target = path[0] == '/' ? path : writablePath() + path;
     std::string directory = directoryOf(target);
-    if (!makeDirectories(directory, 0700)) {
+    if (!createDirectories(directory)) {
         engine::log("FileUtils: cannot create the directory of %s", target.c_str());
         return false;
     }

@@ -26,6 +26,12 @@ public:
     static std::string writablePath();
     static void setWritablePath(const std::string& directory);
 
+    // mkdir -p: folders made here are 0700, existing ones are left as they are. True when the
+    // directory exists afterwards.
+    static bool createDirectories(const std::string& directory);
+    // The folder of a path: "." for a bare name, "/" for a file at the root.
+    static std::string directoryOf(const std::string& path);
+
     // Writes a file atomically (temporary file, fsync, rename); the file is 0600. A relative path
     // is taken under writablePath(); missing folders are created. Returns false on failure.
     static bool writeFile(const std::string& path, const std::string& bytes);

@@ -48,27 +48,6 @@ long long parseInteger(const Value& value) {
     return std::clamp<long long>(std::strtoll(value.text.c_str(), nullptr, 10), INT_MIN, INT_MAX);
 }
 
-std::string parentDirectory(const std::string& path) {
-    size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-bool makeDirectories(const std::string& directory) {
-    if (directory.empty()) return true;
-    std::string partial;
-    size_t start = 0;
-    while (start <= directory.size()) {
-        size_t slash = directory.find('/', start);
-        if (slash == std::string::npos) slash = directory.size();
-        partial = directory.substr(0, slash);
-        if (!partial.empty() && ::mkdir(partial.c_str(), 0700) != 0 && errno != EEXIST) return false;
-        start = slash + 1;
-    }
-    struct stat info {};
-    return ::stat(directory.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}
-
 }  // namespace
 
 struct KeyValueStore::Impl {
@@ -178,7 +157,7 @@ struct KeyValueStore::Impl {
         path = file;
         opened = true;
 
-        if (!makeDirectories(parentDirectory(path))) {
+        if (!FileUtils::createDirectories(FileUtils::directoryOf(path))) {
             engine::log("KeyValueStore: cannot create the folder of %s (%s); values are kept in memory only",
                         path.c_str(), std::strerror(errno));
             return false;
