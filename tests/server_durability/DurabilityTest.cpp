@@ -2,18 +2,19 @@
 // every score that was answered "OK" must be there, counted once. Runs on SQLite, and on
 // PostgreSQL when LUSTRAX_TEST_POSTGRES_URL is set.
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "server/src/Crypto.h"
 #include "server/storage/Storage.h"
+#include "tests/server/PostgresSchema.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/support/TempDir.h"
 
@@ -60,29 +61,14 @@ class DurabilityTest : public ::testing::TestWithParam<std::string> {
       db_ = "sqlite:" + (dir_ / "server.sqlite");
       return;
     }
-    const char* base = std::getenv("LUSTRAX_TEST_POSTGRES_URL");
-    if (!base || !*base) {
-      GTEST_SKIP() << "LUSTRAX_TEST_POSTGRES_URL is not set (scripts/test sets it when PostgreSQL 15 is installed)";
-    }
-    schema_ = "lx_dur" + std::to_string(::getpid());
-    adminExec(std::string("DROP SCHEMA IF EXISTS ") + schema_ + " CASCADE; CREATE SCHEMA " + schema_);
-    std::string url = base;
-    db_ = url + (url.find('?') == std::string::npos ? "?" : "&") + "options=-c%20search_path%3D" + schema_;
-  }
-  void TearDown() override {
-    if (!schema_.empty()) adminExec("DROP SCHEMA IF EXISTS " + schema_ + " CASCADE");
-  }
-  void adminExec(const std::string& sql) {
-    PGconn* c = PQconnectdb(std::getenv("LUSTRAX_TEST_POSTGRES_URL"));
-    PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-    PGresult* r = PQexec(c, sql.c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
-    PQclear(r);
-    PQfinish(c);
+    if (!lxtest::postgresBaseUrl()) GTEST_SKIP() << lxtest::POSTGRES_SKIP;
+    schema_.emplace("lx_dur" + std::to_string(::getpid()));
+    db_ = schema_->url();
   }
 
   testsupport::TempDir dir_{"lustrax-durability"};
-  std::string db_, schema_;
+  std::optional<lxtest::TempSchema> schema_;
+  std::string db_;
 };
 
 TEST_P(DurabilityTest, EveryScoreAnsweredOkSurvivesAKill9) {

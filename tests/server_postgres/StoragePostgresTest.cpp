@@ -2,63 +2,30 @@
 // once, instances seeing each other's writes, and connections that break under the storage.
 // Each fresh database is a schema of its own in the database LUSTRAX_TEST_POSTGRES_URL names
 // (scripts/test starts a throwaway cluster through tests/services/postgres.sh).
-#include <libpq-fe.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/server/PostgresSchema.h"
 #include "tests/server/StorageSuite.h"
 
 using namespace lustrax::server;
 
 namespace {
 
-const char* baseUrl() {
-  const char* url = std::getenv("LUSTRAX_TEST_POSTGRES_URL");
-  return url && *url ? url : nullptr;
-}
+using lxtest::postgresBaseUrl;
+using Admin = lxtest::PostgresAdmin;
 
 // Marks the running test skipped (also from a helper: the body then does not run).
-void skipWithoutPostgres() {
-  GTEST_SKIP() << "LUSTRAX_TEST_POSTGRES_URL is not set (scripts/test sets it when PostgreSQL 15 is installed)";
-}
+void skipWithoutPostgres() { GTEST_SKIP() << lxtest::POSTGRES_SKIP; }
 
 #define SKIP_WITHOUT_POSTGRES()  \
-  if (!baseUrl()) {              \
+  if (!postgresBaseUrl()) {      \
     skipWithoutPostgres();       \
     return;                      \
   }
-
-// One admin connection for creating and dropping the test schemas.
-class Admin {
- public:
-  Admin() : conn_(PQconnectdb(baseUrl())) {
-    if (PQstatus(conn_) != CONNECTION_OK) ADD_FAILURE() << "admin connection: " << PQerrorMessage(conn_);
-    PQsetNoticeProcessor(conn_, [](void*, const char*) {}, nullptr);  // "drop cascades to ..."
-  }
-  ~Admin() { PQfinish(conn_); }
-  // Runs SQL made only of names the test built itself.
-  void exec(const std::string& sql) {
-    PGresult* r = PQexec(conn_, sql.c_str());
-    ExecStatusType st = PQresultStatus(r);
-    EXPECT_TRUE(st == PGRES_COMMAND_OK || st == PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(conn_);
-    PQclear(r);
-  }
-  // The rows a query returned.
-  int rows(const std::string& sql) {
-    PGresult* r = PQexec(conn_, sql.c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_TUPLES_OK) << sql << ": " << PQerrorMessage(conn_);
-    int n = PQntuples(r);
-    PQclear(r);
-    return n;
-  }
-
- private:
-  PGconn* conn_;
-};
 
 std::vector<std::string>& createdSchemas() {
   static std::vector<std::string> names;
@@ -69,17 +36,14 @@ std::vector<std::string>& createdSchemas() {
 std::string freshSchemaUrl() {
   static int counter = 0;
   std::string schema = "lx_t" + std::to_string(::getpid()) + "_" + std::to_string(++counter);
-  Admin().exec("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema);
   createdSchemas().push_back(schema);
-  std::string url = baseUrl();
-  url += url.find('?') == std::string::npos ? "?" : "&";
-  return url + "options=-c%20search_path%3D" + schema;
+  return lxtest::createSchema(schema);
 }
 
 class DropSchemas : public ::testing::Environment {
  public:
   void TearDown() override {
-    if (!baseUrl() || createdSchemas().empty()) return;
+    if (!postgresBaseUrl() || createdSchemas().empty()) return;
     Admin admin;
     for (const auto& s : createdSchemas()) admin.exec("DROP SCHEMA IF EXISTS " + s + " CASCADE");
   }
@@ -89,7 +53,7 @@ const auto* const dropSchemas = ::testing::AddGlobalTestEnvironment(new DropSche
 std::string currentUrl;
 
 std::unique_ptr<Storage> openPostgres(bool fresh) {
-  if (!baseUrl()) {
+  if (!postgresBaseUrl()) {
     skipWithoutPostgres();
     return nullptr;
   }

@@ -2,30 +2,20 @@
 // the same seed, a score posted to one in the other's results, a second post of it refused by
 // the other, and a key issued by one accepted by the other.
 #include <gtest/gtest.h>
-#include <libpq-fe.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <string>
 
 #include "server/src/Crypto.h"
 #include "server/storage/Storage.h"
+#include "tests/server/PostgresSchema.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/support/TempDir.h"
 
 using namespace lustrax::server;
 
 namespace {
-
-void adminExec(const std::string& sql) {
-  PGconn* c = PQconnectdb(std::getenv("LUSTRAX_TEST_POSTGRES_URL"));
-  PQsetNoticeProcessor(c, [](void*, const char*) {}, nullptr);
-  PGresult* r = PQexec(c, sql.c_str());
-  EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(c);
-  PQclear(r);
-  PQfinish(c);
-}
 
 rapidjson::Document json(const std::string& body) {
   rapidjson::Document d;
@@ -34,14 +24,9 @@ rapidjson::Document json(const std::string& body) {
 }
 
 TEST(TwoInstances, ServeOneGameFromOneDatabase) {
-  const char* base = std::getenv("LUSTRAX_TEST_POSTGRES_URL");
-  if (!base || !*base) {
-    GTEST_SKIP() << "LUSTRAX_TEST_POSTGRES_URL is not set (scripts/test sets it when PostgreSQL 15 is installed)";
-  }
-  std::string schema = "lx_two" + std::to_string(::getpid());
-  adminExec("DROP SCHEMA IF EXISTS " + schema + " CASCADE; CREATE SCHEMA " + schema);
-  std::string url = std::string(base) + (std::string(base).find('?') == std::string::npos ? "?" : "&") +
-                    "options=-c%20search_path%3D" + schema;
+  if (!lxtest::postgresBaseUrl()) GTEST_SKIP() << lxtest::POSTGRES_SKIP;
+  lxtest::TempSchema schema("lx_two" + std::to_string(::getpid()));
+  const std::string& url = schema.url();
   testsupport::TempDir dir("lustrax-two");
   std::string secret = dir / "server.secret";
 
@@ -84,7 +69,6 @@ TEST(TwoInstances, ServeOneGameFromOneDatabase) {
     EXPECT_EQ(a.stop(), 0);
     EXPECT_EQ(b.stop(), 0);
   }
-  adminExec("DROP SCHEMA IF EXISTS " + schema + " CASCADE");
 }
 
 }  // namespace
