@@ -52,8 +52,6 @@ void fitName(engine::Label* label, float maxWidth)
 const char* const AllTimeBoardPopup::kUnreachableMessage =
     "The leaderboard server cannot be reached.\nPlease try again later.";
 
-std::string getAllTimeApi(const std::string& name) { return getApi(name); }
-
 bool rememberAllTimeApis(const std::string& configReply)
 {
     rapidjson::Document doc = parseToJson(configReply);
@@ -116,7 +114,7 @@ bool AllTimeBoardPopup::initWithLayer(engine::Node* parent)
         panel->addChild(menu, 2);
     }
 
-    if (!getAllTimeApi("GetAllTimeBoard").empty()) {
+    if (!getApi("GetAllTimeBoard").empty()) {
         requestBoard();
     } else if (!DesktopPlatform::getConfigUrl().empty()) {
         HttpTools::requestGet(DesktopPlatform::getConfigUrl(), this,
@@ -137,7 +135,7 @@ std::string AllTimeBoardPopup::getMessage() const
 
 void AllTimeBoardPopup::requestBoard()
 {
-    std::string url = getAllTimeApi("GetAllTimeBoard");
+    std::string url = getApi("GetAllTimeBoard");
     // A guest sees the board without a rank of its own.
     if (!g_szClientKey.empty()) url += "?k=" + htmlEscapedString(g_szClientKey);
     HttpTools::requestGet(url, this, static_cast<HttpCallback>(&AllTimeBoardPopup::onBoard));
@@ -145,7 +143,7 @@ void AllTimeBoardPopup::requestBoard()
 
 void AllTimeBoardPopup::onConfig(std::string reply)
 {
-    if (reply == "error" || !rememberAllTimeApis(reply) || getAllTimeApi("GetAllTimeBoard").empty()) {
+    if (reply == "error" || !rememberAllTimeApis(reply) || getApi("GetAllTimeBoard").empty()) {
         engine::log("showLeaderboard: the server's configuration has no all-time board");
         showMessage(kUnreachableMessage);
         return;

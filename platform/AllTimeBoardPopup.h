@@ -51,8 +51,7 @@ private:
     int nRows = 0;
 };
 
-// The URL of a board operation ("SubmitScore", "GetAllTimeBoard"); "" when not known yet.
-std::string getAllTimeApi(const std::string& name);
-// Takes the board operations' URL lists that a configuration reply has into g_mApi; false when
-// the reply is not a configuration at all.
+// Takes the URL lists of the board operations ("SubmitScore", "GetAllTimeBoard") that a
+// configuration reply has into g_mApi, where getApi finds them; false when the reply is not a
+// configuration at all.
 bool rememberAllTimeApis(const std::string& configReply);

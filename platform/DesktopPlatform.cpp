@@ -188,7 +188,7 @@ public:
             engine::log("submitScore: a guest has no all-time board entry; score %d not sent", score);
             return;
         }
-        if (!getAllTimeApi("SubmitScore").empty()) {
+        if (!getApi("SubmitScore").empty()) {
             send(score);
             return;
         }
@@ -208,7 +208,7 @@ public:
     {
         std::vector<int> waiting;
         waiting.swap(vWaiting);
-        if (reply == "error" || !rememberAllTimeApis(reply) || getAllTimeApi("SubmitScore").empty()) {
+        if (reply == "error" || !rememberAllTimeApis(reply) || getApi("SubmitScore").empty()) {
             engine::log("submitScore: the server's configuration has no all-time board; %zu score(s) not sent",
                         waiting.size());
             return;
@@ -241,7 +241,7 @@ private:
     {
         // The key goes in the form body, which the request log shows redacted.
         std::string body = "k=" + htmlEscapedString(g_szClientKey) + "&s=" + std::to_string(score);
-        HttpTools::requestPost(getAllTimeApi("SubmitScore"), body, this,
+        HttpTools::requestPost(getApi("SubmitScore"), body, this,
                                static_cast<HttpCallback>(&AllTimeScoreSender::onSubmitted));
     }
 
