@@ -13,8 +13,7 @@ Animate* Animate::create(Animation* animation) {
     auto* a = new Animate;
     a->animation_ = animation;
     a->initWithDuration(animation->getDuration());
-    a->autorelease();
-    return a;
+    return autoreleased(a);
 }
 
 Animate* Animate::clone() const { return create(animation_.get()); }

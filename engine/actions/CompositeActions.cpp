@@ -26,8 +26,7 @@ Sequence* Sequence::create(const std::vector<FiniteTimeAction*>& actions) {
     auto* s = new Sequence;
     s->actions_ = retainAll(actions);
     for (const auto& a : s->actions_) s->duration_ += a->getDuration();
-    s->autorelease();
-    return s;
+    return autoreleased(s);
 }
 Sequence* Sequence::create(std::initializer_list<FiniteTimeAction*> actions) {
     return create(std::vector<FiniteTimeAction*>(actions));
@@ -66,8 +65,7 @@ Spawn* Spawn::create(const std::vector<FiniteTimeAction*>& actions) {
     auto* s = new Spawn;
     s->actions_ = retainAll(actions);
     for (const auto& a : s->actions_) s->duration_ = std::max(s->duration_, a->getDuration());
-    s->autorelease();
-    return s;
+    return autoreleased(s);
 }
 Spawn* Spawn::create(std::initializer_list<FiniteTimeAction*> actions) {
     return create(std::vector<FiniteTimeAction*>(actions));
@@ -114,8 +112,7 @@ Repeat* Repeat::create(FiniteTimeAction* action, unsigned times) {
     r->inner_ = action;
     r->times_ = times;
     r->duration_ = action->getDuration() * float(times);
-    r->autorelease();
-    return r;
+    return autoreleased(r);
 }
 Repeat* Repeat::clone() const { return create(inner_->clone(), times_); }
 
@@ -150,8 +147,7 @@ RepeatForever* RepeatForever::create(FiniteTimeAction* action) {
     if (!action) return nullptr;
     auto* r = new RepeatForever;
     r->inner_ = action;
-    r->autorelease();
-    return r;
+    return autoreleased(r);
 }
 RepeatForever* RepeatForever::clone() const { return create(inner_->clone()); }
 

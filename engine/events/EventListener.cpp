@@ -7,16 +7,8 @@ namespace engine {
 
 bool EventListener::isServing() const { return enabled_ && registered_ && (!node_ || node_->isRunning()); }
 
-EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
-    auto* l = new EventListenerTouchOneByOne;
-    l->autorelease();
-    return l;
-}
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() { return autoreleased(new EventListenerTouchOneByOne); }
 
-EventListenerKeyboard* EventListenerKeyboard::create() {
-    auto* l = new EventListenerKeyboard;
-    l->autorelease();
-    return l;
-}
+EventListenerKeyboard* EventListenerKeyboard::create() { return autoreleased(new EventListenerKeyboard); }
 
 }  // namespace engine

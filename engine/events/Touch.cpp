@@ -9,8 +9,7 @@ Touch* Touch::create(int id, const Vec2& viewPoint) {
     auto* t = new Touch;
     t->id_ = id;
     t->view_ = t->previousView_ = t->startView_ = viewPoint;
-    t->autorelease();
-    return t;
+    return autoreleased(t);
 }
 
 Vec2 Touch::getLocation() const { return Node::convertViewToWorld(view_); }

@@ -10,8 +10,7 @@ SpriteFrame* SpriteFrame::createWithTexture(Texture* texture, const Rect& rect) 
     auto* frame = new SpriteFrame;
     frame->texture_ = texture;
     frame->rect_ = rect;
-    frame->autorelease();
-    return frame;
+    return autoreleased(frame);
 }
 
 SpriteFrame* SpriteFrame::create(const std::string& fileName) {

@@ -47,8 +47,7 @@ Texture* Texture::createWithPixels(int width, int height, std::vector<uint8_t> r
     texture->width_ = width;
     texture->height_ = height;
     texture->rgba_ = std::move(rgba);
-    texture->autorelease();
-    return texture;
+    return autoreleased(texture);
 }
 
 void Texture::updatePixels(int width, int height, std::vector<uint8_t> rgba) {
