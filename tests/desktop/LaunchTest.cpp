@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +16,7 @@
 #include "Pictures.h"
 #include "desktop/CommandLine.h"
 #include "engine/backend/sdl/SdlApp.h"
+#include "tests/support/TempDir.h"
 
 namespace fs = std::filesystem;
 
@@ -118,7 +118,8 @@ struct Outcome {
 
 // Runs lustrax with `args` (and `env` prepended through env(1)), stderr captured.
 Outcome runLustrax(const std::vector<std::string>& args, const std::vector<std::string>& prefix = {}) {
-    const fs::path errFile = fs::path(testing::TempDir()) / ("lustrax-err-" + std::to_string(getpid()));
+    const testsupport::TempDir dir("lustrax-err");
+    const std::string errFile = dir / "stderr";
     std::vector<std::string> argv = prefix;
     argv.push_back(LUSTRAX_EXE);
     argv.insert(argv.end(), args.begin(), args.end());
@@ -136,11 +137,7 @@ Outcome runLustrax(const std::vector<std::string>& args, const std::vector<std::
     }
     int status = 0;
     if (waitpid(pid, &status, 0) == pid && WIFEXITED(status)) run.status = WEXITSTATUS(status);
-    std::ifstream in(errFile);
-    std::stringstream s;
-    s << in.rdbuf();
-    run.err = s.str();
-    fs::remove(errFile);
+    run.err = testsupport::readAll(errFile);
     return run;
 }
 
@@ -157,11 +154,9 @@ protected:
         const char* assets = std::getenv("LUSTRAX_ASSET_DIR");
         ASSERT_TRUE(assets) << "LUSTRAX_ASSET_DIR is not set";
         assets_ = assets;
-        work_ = fs::path(testing::TempDir()) / ("lustrax-run-" + std::to_string(getpid()));
-        fs::remove_all(work_);
-        fs::create_directories(work_);
+        ASSERT_FALSE(dir_.path().empty()) << "cannot make a temporary folder";
+        work_ = dir_.path();
     }
-    void TearDown() override { fs::remove_all(work_); }
     // Arguments every run gets: the generated assets, a private data folder, a server nobody runs.
     std::vector<std::string> base() const {
         return {"--assets", assets_, "--data-dir", (work_ / "data").string(), "--config-url",
@@ -173,6 +168,7 @@ protected:
         return args;
     }
     std::string assets_;
+    testsupport::TempDir dir_{"lustrax-run"};
     fs::path work_;
 };
 
