@@ -32,13 +32,6 @@ struct Api::Call {
 
 namespace {
 
-const char* const OPERATIONS[] = {"CheckUser",       "NewUser",          "GetGame",
-                                  "SetTagline",      "SetProfileImage",  "AddFriendByName",
-                                  "RemoveFriend",    "GetFriends",       "GetFriendData",
-                                  "GetLeaderboardExtras", "AddTaglineBanByName", "GetTaglineBanData",
-                                  "GetTaglineBans",  "RemoveTaglineBan", "ReportPlayer",
-                                  "PostScore",       "GetResults"};
-
 constexpr int RESULTS_LIMIT = 100;
 constexpr int HISTORY = 50;
 // A score is plausible up to 12 points per crushed gem (the best a powerup gives, with the
@@ -61,15 +54,46 @@ ApiResponse refuse(std::string_view msg, int status = 200, std::string_view s = 
   return r;
 }
 
-// The desktop sign-in endpoint; not one of the game's seventeen.
-constexpr std::string_view SIGN_IN = "SignIn";
-// The platform leaderboard's operations; not among the game's seventeen either.
-const char* const ALL_TIME_OPERATIONS[] = {"SubmitScore", "GetAllTimeBoard"};
 constexpr int ALL_TIME_LIMIT = 100;
 // The most one game can score under the same plausibility rule as PostScore.
 constexpr std::int64_t MAX_SCORE = MAX_GEMS * POINTS_PER_GEM + POINTS_MARGIN;
 
 }  // namespace
+
+struct Api::Route {
+  std::string_view name;
+  std::string_view method;
+  ApiResponse (*handle)(Api&, Call&);
+};
+
+const std::vector<Api::Route>& Api::routes() {
+  static const std::vector<Route> table = {
+      // The game's seventeen.
+      {"CheckUser", "GET", [](Api& a, Call& c) { return a.checkUser(c); }},
+      {"NewUser", "GET", [](Api& a, Call& c) { return a.newUser(c); }},
+      {"GetGame", "GET", [](Api& a, Call& c) { return a.getGame(c); }},
+      {"SetTagline", "POST", [](Api& a, Call& c) { return a.setTagline(c); }},
+      {"SetProfileImage", "POST", [](Api& a, Call& c) { return a.setProfileImage(c); }},
+      {"AddFriendByName", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::Friends, true); }},
+      {"RemoveFriend", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::Friends, false); }},
+      {"GetFriends", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::Friends); }},
+      {"GetFriendData", "GET", [](Api& a, Call& c) { return a.getFriendData(c); }},
+      {"GetLeaderboardExtras", "GET", [](Api& a, Call& c) { return a.leaderboardExtras(c); }},
+      {"AddTaglineBanByName", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::TaglineBans, true); }},
+      {"GetTaglineBanData", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::TaglineBans); }},
+      {"GetTaglineBans", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::TaglineBans); }},
+      {"RemoveTaglineBan", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::TaglineBans, false); }},
+      {"ReportPlayer", "GET", [](Api& a, Call& c) { return a.reportPlayer(c); }},
+      {"PostScore", "POST", [](Api& a, Call& c) { return a.postScore(c); }},
+      {"GetResults", "GET", [](Api& a, Call& c) { return a.getResults(c); }},
+      // The desktop sign-in endpoint.
+      {"SignIn", "POST", [](Api& a, Call& c) { return a.signIn(c); }},
+      // The platform leaderboard; SubmitScore is a form POST, or a GET for the simplest clients.
+      {"SubmitScore", "", [](Api& a, Call& c) { return a.submitScore(c); }},
+      {"GetAllTimeBoard", "GET", [](Api& a, Call& c) { return a.getAllTimeBoard(c); }},
+  };
+  return table;
+}
 
 Api::Api(Storage& storage, Secret secret, Clock clock, ApiOptions options)
     : storage_(storage),
@@ -91,9 +115,7 @@ void Api::setPublicUrls(std::vector<std::string> urls) {
     for (const auto& base : options_.publicUrls) out.push_back(base + "/" + std::string(op));
     return out;
   };
-  for (const char* op : OPERATIONS) doc.strings(op, list(op));
-  doc.strings(SIGN_IN, list(SIGN_IN));
-  for (const char* op : ALL_TIME_OPERATIONS) doc.strings(op, list(op));
+  for (const Route& route : routes()) doc.strings(route.name, list(route.name));
   configReply_ = doc.done();
 }
 
@@ -150,51 +172,20 @@ ApiResponse Api::handle(const ApiRequest& request) {
 }
 
 ApiResponse Api::dispatch(Call& call) {
-  const std::string& op = call.op;
   std::string_view method = call.request.method;
-  // Methods as the game sends them.
-  static const std::pair<const char*, const char*> METHODS[] = {
-      {"CheckUser", "GET"},          {"NewUser", "GET"},          {"GetGame", "GET"},
-      {"SetTagline", "POST"},        {"SetProfileImage", "POST"}, {"AddFriendByName", "GET"},
-      {"RemoveFriend", "GET"},       {"GetFriends", "GET"},       {"GetFriendData", "GET"},
-      {"GetLeaderboardExtras", "GET"}, {"AddTaglineBanByName", "GET"}, {"GetTaglineBanData", "GET"},
-      {"GetTaglineBans", "GET"},     {"RemoveTaglineBan", "GET"}, {"ReportPlayer", "GET"},
-      {"PostScore", "POST"},         {"GetResults", "GET"},       {"SignIn", "POST"},
-      {"GetAllTimeBoard", "GET"}};
-  const char* expected = nullptr;
-  for (const auto& [name, m] : METHODS) {
-    if (op == name) expected = m;
-  }
-  // The one operation taken both ways: a form POST, or a GET for the simplest clients.
-  if (op == "SubmitScore") {
-    if (method != "GET" && method != "POST") return refuse("Use GET or POST.", 405);
-    return submitScore(call);
-  }
-  if (!expected) {
+  const auto& table = routes();
+  auto route = std::find_if(table.begin(), table.end(), [&](const Route& r) { return r.name == call.op; });
+  if (route == table.end()) {
     ApiResponse r = refuse("No such operation.", 404);
     r.op = "other";
     return r;
   }
-  if (method != expected) return refuse(std::string("Use ") + expected + ".", 405);
-
-  if (op == "SignIn") return signIn(call);
-  if (op == "NewUser") return newUser(call);
-  if (op == "GetGame") return getGame(call);
-  if (op == "CheckUser") return checkUser(call);
-  if (op == "SetTagline") return setTagline(call);
-  if (op == "SetProfileImage") return setProfileImage(call);
-  if (op == "AddFriendByName") return listChange(call, ListKind::Friends, true);
-  if (op == "RemoveFriend") return listChange(call, ListKind::Friends, false);
-  if (op == "AddTaglineBanByName") return listChange(call, ListKind::TaglineBans, true);
-  if (op == "RemoveTaglineBan") return listChange(call, ListKind::TaglineBans, false);
-  if (op == "GetFriends") return getList(call, ListKind::Friends);
-  if (op == "GetTaglineBans" || op == "GetTaglineBanData") return getList(call, ListKind::TaglineBans);
-  if (op == "GetFriendData") return getFriendData(call);
-  if (op == "GetLeaderboardExtras") return leaderboardExtras(call);
-  if (op == "ReportPlayer") return reportPlayer(call);
-  if (op == "PostScore") return postScore(call);
-  if (op == "GetAllTimeBoard") return getAllTimeBoard(call);
-  return getResults(call);
+  if (route->method.empty()) {
+    if (method != "GET" && method != "POST") return refuse("Use GET or POST.", 405);
+  } else if (method != route->method) {
+    return refuse("Use " + std::string(route->method) + ".", 405);
+  }
+  return route->handle(*this, call);
 }
 
 std::optional<Player> Api::authenticate(Call&, std::string_view key, ApiResponse& refusal) {

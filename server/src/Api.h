@@ -63,6 +63,10 @@ class Api {
 
  private:
   struct Call;
+  // One operation: its name in the path and the configuration, the method the game sends
+  // ("" takes GET and POST), and its handler. The configuration lists them in this order.
+  struct Route;
+  static const std::vector<Route>& routes();
   ApiResponse dispatch(Call& call);
   ApiResponse config();
   ApiResponse signIn(Call& call);
