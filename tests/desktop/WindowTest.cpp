@@ -16,6 +16,7 @@
 #include "engine/ui/FontCache.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/TextField.h"
+#include "tests/support/TempDir.h"
 
 namespace {
 
@@ -363,9 +364,9 @@ engine::Scene* makePictureScene() {
 
 TEST(WindowPictureTest, WindowedCaptureMatchesHeadlessPicture) {
     if (!runsWithDisplay()) return;
-    const std::string dir = testing::TempDir();
-    const std::string windowed = dir + "/lustrax-windowed.png", headless = dir + "/lustrax-headless.png";
-    const std::string movedFile = dir + "/lustrax-headless-moved.png";
+    const testsupport::TempDir dir("lustrax-window");
+    const std::string windowed = dir / "windowed.png", headless = dir / "headless.png";
+    const std::string movedFile = dir / "headless-moved.png";
     {
         engine::SdlApp app;
         engine::WindowConfig config;
