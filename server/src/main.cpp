@@ -55,9 +55,33 @@ struct Settings {
   std::vector<std::string> publicUrls;
   std::string secretFile;
   std::string logLevel = "info";
-  long threads = 0, maxConnections = 20000, maxPerAddress = 1000, readTimeoutMs = 5000;
-  long signinsPerMinute = 10, writesPerMinute = 60, replyCacheMs = 2000;
+  long long threads = 0, maxConnections = 20000, maxPerAddress = 1000, readTimeoutMs = 5000;
+  long long signinsPerMinute = 10, writesPerMinute = 60, replyCacheMs = 2000;
   long long clockOffsetMs = 0;
+};
+
+// An option with one value: its flag, its environment variable, and the setting it fills.
+// (--public-url, which repeats, is read apart.)
+struct Option {
+  const char* flag;
+  const char* env;
+  std::string Settings::*text = nullptr;
+  long long Settings::*number = nullptr;
+};
+
+const Option OPTIONS[] = {
+    {"--listen", "LUSTRAX_LISTEN", &Settings::listen},
+    {"--db", "LUSTRAX_DB", &Settings::db},
+    {"--secret-file", "LUSTRAX_SECRET_FILE", &Settings::secretFile},
+    {"--log-level", "LUSTRAX_LOG_LEVEL", &Settings::logLevel},
+    {"--threads", "LUSTRAX_THREADS", nullptr, &Settings::threads},
+    {"--max-connections", "LUSTRAX_MAX_CONNECTIONS", nullptr, &Settings::maxConnections},
+    {"--max-connections-per-address", "LUSTRAX_MAX_CONNECTIONS_PER_ADDRESS", nullptr, &Settings::maxPerAddress},
+    {"--read-timeout-ms", "LUSTRAX_READ_TIMEOUT_MS", nullptr, &Settings::readTimeoutMs},
+    {"--signins-per-minute", "LUSTRAX_SIGNINS_PER_MINUTE", nullptr, &Settings::signinsPerMinute},
+    {"--writes-per-minute", "LUSTRAX_WRITES_PER_MINUTE", nullptr, &Settings::writesPerMinute},
+    {"--reply-cache-ms", "LUSTRAX_REPLY_CACHE_MS", nullptr, &Settings::replyCacheMs},
+    {"--clock-offset-ms", "LUSTRAX_CLOCK_OFFSET_MS", nullptr, &Settings::clockOffsetMs},
 };
 
 [[noreturn]] void usageError(const std::string& msg) {
@@ -110,19 +134,18 @@ Settings readSettings(int argc, char** argv) {
     const char* v = std::getenv(name);
     return v && *v ? v : nullptr;
   };
-  if (auto v = env("LUSTRAX_LISTEN")) s.listen = v;
-  if (auto v = env("LUSTRAX_DB")) s.db = v;
+  // `name` is the flag or the variable the value came by, for the error message.
+  auto assign = [&s](const Option& o, const std::string& name, const std::string& value) {
+    if (o.text) {
+      s.*o.text = value;
+    } else {
+      s.*o.number = toNumber(name, value);
+    }
+  };
+  for (const Option& o : OPTIONS) {
+    if (auto v = env(o.env)) assign(o, o.env, v);
+  }
   if (auto v = env("LUSTRAX_PUBLIC_URL")) s.publicUrls = splitList(v);
-  if (auto v = env("LUSTRAX_SECRET_FILE")) s.secretFile = v;
-  if (auto v = env("LUSTRAX_LOG_LEVEL")) s.logLevel = v;
-  if (auto v = env("LUSTRAX_THREADS")) s.threads = toNumber("LUSTRAX_THREADS", v);
-  if (auto v = env("LUSTRAX_MAX_CONNECTIONS")) s.maxConnections = toNumber("LUSTRAX_MAX_CONNECTIONS", v);
-  if (auto v = env("LUSTRAX_MAX_CONNECTIONS_PER_ADDRESS")) s.maxPerAddress = toNumber("LUSTRAX_MAX_CONNECTIONS_PER_ADDRESS", v);
-  if (auto v = env("LUSTRAX_READ_TIMEOUT_MS")) s.readTimeoutMs = toNumber("LUSTRAX_READ_TIMEOUT_MS", v);
-  if (auto v = env("LUSTRAX_SIGNINS_PER_MINUTE")) s.signinsPerMinute = toNumber("LUSTRAX_SIGNINS_PER_MINUTE", v);
-  if (auto v = env("LUSTRAX_WRITES_PER_MINUTE")) s.writesPerMinute = toNumber("LUSTRAX_WRITES_PER_MINUTE", v);
-  if (auto v = env("LUSTRAX_REPLY_CACHE_MS")) s.replyCacheMs = toNumber("LUSTRAX_REPLY_CACHE_MS", v);
-  if (auto v = env("LUSTRAX_CLOCK_OFFSET_MS")) s.clockOffsetMs = toNumber("LUSTRAX_CLOCK_OFFSET_MS", v);
 
   bool urlsFromFlags = false;
   for (int i = 1; i < argc; ++i) {
@@ -145,23 +168,18 @@ Settings readSettings(int argc, char** argv) {
     } else {
       usageError(flag + " needs a value");
     }
-    if (flag == "--listen") s.listen = value;
-    else if (flag == "--db") s.db = value;
-    else if (flag == "--public-url") {
+    if (flag == "--public-url") {
       if (!urlsFromFlags) s.publicUrls.clear();
       urlsFromFlags = true;
       s.publicUrls.push_back(value);
-    } else if (flag == "--secret-file") s.secretFile = value;
-    else if (flag == "--log-level") s.logLevel = value;
-    else if (flag == "--threads") s.threads = toNumber(flag, value);
-    else if (flag == "--max-connections") s.maxConnections = toNumber(flag, value);
-    else if (flag == "--max-connections-per-address") s.maxPerAddress = toNumber(flag, value);
-    else if (flag == "--read-timeout-ms") s.readTimeoutMs = toNumber(flag, value);
-    else if (flag == "--signins-per-minute") s.signinsPerMinute = toNumber(flag, value);
-    else if (flag == "--writes-per-minute") s.writesPerMinute = toNumber(flag, value);
-    else if (flag == "--reply-cache-ms") s.replyCacheMs = toNumber(flag, value);
-    else if (flag == "--clock-offset-ms") s.clockOffsetMs = toNumber(flag, value);
-    else usageError("unknown option " + flag);
+      continue;
+    }
+    const Option* option = nullptr;
+    for (const Option& o : OPTIONS) {
+      if (flag == o.flag) option = &o;
+    }
+    if (!option) usageError("unknown option " + flag);
+    assign(*option, flag, value);
   }
   return s;
 }
