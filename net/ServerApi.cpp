@@ -7,6 +7,7 @@
 
 #include "app/GameState.h"
 #include "engine/base/Log.h"
+#include "net/Redact.h"
 
 const char* const API_NAMES[API_COUNT] = {
     "CheckUser",       "NewUser",           "GetGame",           "SetTagline",
@@ -47,7 +48,8 @@ rapidjson::Document parseToJson(const std::string& text)
 {
     rapidjson::Document document;
     document.Parse(text.c_str());
-    if (document.HasParseError()) engine::log("=========error : %s", text.c_str());
+    // A cut-off sign-in reply still carries the client key.
+    if (document.HasParseError()) engine::log("=========error : %s", redactSecrets(text).c_str());
     return document;
 }
 

@@ -107,6 +107,15 @@ TEST(Json, InvalidTextGivesANullDocumentAndLogs)
     }
 }
 
+TEST(Json, InvalidTextIsLoggedWithoutTheClientKey)
+{
+    engine::LogCapture log;
+    rapidjson::Document doc = parseToJson("{\"s\":\"OK\",\"k\":\"a1b2c3\",\"n\":");
+    EXPECT_TRUE(doc.IsNull());
+    EXPECT_TRUE(log.contains("=========error : {\"s\":\"OK\",\"k\":\"***\",\"n\":"));
+    for (const auto& line : log.lines()) EXPECT_EQ(line.find("a1b2c3"), std::string::npos) << line;
+}
+
 TEST(Json, ParsingStopsAtTheFirstZeroByte)
 {
     rapidjson::Document doc = parseToJson(std::string("{\"s\":\"OK\"}\0garbage", 18));
