@@ -4,14 +4,25 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cstring>
-
 #include "engine/base/Log.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SurfacePixels.h"
 
 namespace engine {
 
 Texture::~Texture() { Renderer::textureDestroyed(this); }
+
+namespace {
+
+// The decoded image as a texture; frees `loaded`. nullptr when the conversion fails.
+Texture* fromSurface(SDL_Surface* loaded) {
+    int width = 0, height = 0;
+    std::vector<uint8_t> pixels;
+    if (!takeRgbaPixels(loaded, width, height, pixels)) return nullptr;
+    return Texture::createWithPixels(width, height, std::move(pixels));
+}
+
+}  // namespace
 
 Texture* Texture::createWithFile(const std::string& fullPath) {
     SDL_Surface* loaded = fullPath.empty() ? nullptr : IMG_Load(fullPath.c_str());
@@ -20,22 +31,20 @@ Texture* Texture::createWithFile(const std::string& fullPath) {
             fullPath.empty() ? "file not found" : IMG_GetError());
         return nullptr;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(loaded);
-    if (!rgba) {
+    Texture* texture = fromSurface(loaded);
+    if (!texture) {
         log("Texture: cannot convert image \"%s\": %s", fullPath.c_str(), SDL_GetError());
         return nullptr;
     }
-    std::vector<uint8_t> pixels(size_t(rgba->w) * rgba->h * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y)
-        std::memcpy(pixels.data() + size_t(y) * rgba->w * 4,
-                    static_cast<const uint8_t*>(rgba->pixels) + size_t(y) * rgba->pitch, size_t(rgba->w) * 4);
-    SDL_UnlockSurface(rgba);
-    Texture* texture = createWithPixels(rgba->w, rgba->h, std::move(pixels));
-    SDL_FreeSurface(rgba);
-    if (texture) texture->path_ = fullPath;
+    texture->path_ = fullPath;
     return texture;
+}
+
+Texture* Texture::createWithImageData(const std::string& bytes) {
+    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+    if (!rw) return nullptr;
+    SDL_Surface* decoded = IMG_Load_RW(rw, 1);
+    return decoded ? fromSurface(decoded) : nullptr;
 }
 
 Texture* Texture::createWithPixels(int width, int height, std::vector<uint8_t> rgba) {

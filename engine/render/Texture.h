@@ -16,6 +16,9 @@ public:
     // the file is missing or cannot be decoded. Prefer TextureCache::addImage, which decodes a
     // file once.
     static Texture* createWithFile(const std::string& fullPath);
+    // Decodes an image file held in memory (PNG, TIFF, ...); nullptr, without logging, when the
+    // bytes are not an image.
+    static Texture* createWithImageData(const std::string& bytes);
     // `rgba` holds width*height*4 bytes, rows top to bottom, straight alpha.
     static Texture* createWithPixels(int width, int height, std::vector<uint8_t> rgba);
 

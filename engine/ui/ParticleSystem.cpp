@@ -1,11 +1,7 @@
 // ParticleSystem: loading the file and its texture, stepping the emitter, drawing the quads.
 #include "engine/ui/ParticleSystem.h"
 
-#include <SDL.h>
-#include <SDL_image.h>
-
 #include <cmath>
-#include <cstring>
 #include <random>
 
 #include "engine/base/Log.h"
@@ -21,28 +17,6 @@ namespace {
 uint32_t& nextSeed() {
     static uint32_t seed = std::random_device{}();
     return seed;
-}
-
-// Image file bytes (PNG, TIFF, ...) decoded into a texture.
-Texture* textureFromBytes(const std::string& bytes) {
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return nullptr;
-    SDL_Surface* decoded = IMG_Load_RW(rw, 1);
-    if (!decoded) return nullptr;
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(decoded);
-    if (!rgba) return nullptr;
-    std::vector<uint8_t> pixels(static_cast<size_t>(rgba->w) * rgba->h * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < rgba->h; ++y) {
-        std::memcpy(pixels.data() + static_cast<size_t>(y) * rgba->w * 4,
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                    static_cast<size_t>(rgba->w) * 4);
-    }
-    SDL_UnlockSurface(rgba);
-    Texture* texture = Texture::createWithPixels(rgba->w, rgba->h, std::move(pixels));
-    SDL_FreeSurface(rgba);
-    return texture;
 }
 
 // The file's texture: textureFileName next to the plist (or on the search paths), else the
@@ -63,7 +37,7 @@ Texture* loadTexture(const ParticleConfig& config, const std::string& plistPath)
     const std::string key = plistPath + "#textureImageData";
     if (Texture* t = cache.getTextureForKey(key)) return t;
     auto bytes = decodeEmbeddedImage(config.textureImageData);
-    Texture* t = bytes ? textureFromBytes(*bytes) : nullptr;
+    Texture* t = bytes ? Texture::createWithImageData(*bytes) : nullptr;
     if (!t) {
         log("ParticleSystem: %s: the embedded texture cannot be decoded", plistPath.c_str());
         return nullptr;

@@ -4,9 +4,8 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <cstring>
-
 #include "engine/base/Log.h"
+#include "engine/render/SurfacePixels.h"
 #include "engine/ui/FontCache.h"
 
 namespace engine {
@@ -34,20 +33,7 @@ TextBitmap rasterizeText(const std::string& text, const TextStyle& style) {
         log("Label: cannot render text: %s", TTF_GetError());
         return out;
     }
-    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(rendered, SDL_PIXELFORMAT_RGBA32, 0);
-    SDL_FreeSurface(rendered);
-    if (!rgba) return out;
-    out.width = rgba->w;
-    out.height = rgba->h;
-    out.rgba.resize(static_cast<size_t>(out.width) * out.height * 4);
-    SDL_LockSurface(rgba);
-    for (int y = 0; y < out.height; ++y) {
-        std::memcpy(out.rgba.data() + static_cast<size_t>(y) * out.width * 4,
-                    static_cast<const uint8_t*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch,
-                    static_cast<size_t>(out.width) * 4);
-    }
-    SDL_UnlockSurface(rgba);
-    SDL_FreeSurface(rgba);
+    takeRgbaPixels(rendered, out.width, out.height, out.rgba);
     return out;
 }
 
