@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "engine/base/Log.h"
+#include "engine/render/SurfacePixels.h"
 #include "engine/render/Texture.h"
 
 namespace engine {
@@ -268,12 +269,8 @@ bool Renderer::savePng(const std::string& path) const {
         log("Renderer: cannot read the frame back: %s", SDL_GetError());
         return false;
     }
-    SDL_Surface* surface =
-        SDL_CreateRGBSurfaceWithFormatFrom(rgba.data(), w, h, 32, w * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return false;
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    const bool ok = writeRgbaPng(path, w, h, rgba);
     if (!ok) log("Renderer: cannot write \"%s\": %s", path.c_str(), IMG_GetError());
-    SDL_FreeSurface(surface);
     return ok;
 }
 

@@ -1,6 +1,7 @@
 #include "engine/render/SurfacePixels.h"
 
 #include <SDL.h>
+#include <SDL_image.h>
 
 #include <cstring>
 
@@ -22,6 +23,15 @@ bool takeRgbaPixels(SDL_Surface* surface, int& width, int& height, std::vector<u
     SDL_UnlockSurface(converted);
     SDL_FreeSurface(converted);
     return true;
+}
+
+bool writeRgbaPng(const std::string& path, int width, int height, const std::vector<uint8_t>& rgba) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(rgba.data()), width, height, 32,
+                                                              width * 4, SDL_PIXELFORMAT_RGBA32);
+    if (!surface) return false;
+    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
+    SDL_FreeSurface(surface);
+    return ok;
 }
 
 }  // namespace engine

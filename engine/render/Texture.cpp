@@ -72,12 +72,7 @@ void Texture::updatePixels(int width, int height, std::vector<uint8_t> rgba) {
 
 bool Texture::savePng(const std::string& path) const {
     if (width_ == 0 || height_ == 0) return false;
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<uint8_t*>(rgba_.data()), width_, height_, 32, width_ * 4, SDL_PIXELFORMAT_RGBA32);
-    if (!surface) return false;
-    const bool ok = IMG_SavePNG(surface, path.c_str()) == 0;
-    SDL_FreeSurface(surface);
-    return ok;
+    return writeRgbaPng(path, width_, height_, rgba_);
 }
 
 }  // namespace engine
