@@ -474,7 +474,7 @@ ApiResponse Api::getResults(Call& call) {
   // Once the game's posting window has closed its scores are final, so a board can be served
   // from memory for a short while (the names, taglines and countries are current ones).
   // During the window, and while a post of this instance is still being stored, it is not.
-  const std::int64_t closedMs = (game * CYCLE_SECONDS + POST_LAST + 1) * 1000;
+  const std::int64_t closedMs = cycleSecondMs(game, POST_LAST + 1);
   const bool cached = options_.replyCacheMs > 0 && call.nowMs >= closedMs && postsInFlight_.load() == 0;
   std::string key = cached ? std::to_string(game) + "/" + std::to_string(*league) : std::string();
   if (cached) {

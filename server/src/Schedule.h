@@ -28,6 +28,9 @@ inline std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
 }
 
+// The epoch millisecond at which cycle second `second` of game g begins.
+inline std::int64_t cycleSecondMs(std::int64_t game, int second) { return (game * CYCLE_SECONDS + second) * 1000; }
+
 inline CyclePoint cyclePoint(std::int64_t nowMs) {
   std::int64_t seconds = floorDiv(nowMs, 1000);
   CyclePoint p;

@@ -35,13 +35,19 @@
 #include <thread>
 #include <vector>
 
+#include "server/src/Schedule.h"
+
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
+namespace sched = lustrax::server;
 
 namespace {
+
+// The cycle second a burst must end by to count as on time; the players' GetGame goes out then.
+constexpr int BURST_DEADLINE = 140;
 
 const char* const USAGE = R"(Usage: lustrax-loadgen [options]
   --url URL            the server (default http://127.0.0.1:8080)
@@ -451,13 +457,13 @@ class Run {
 
     // The first game whose second 109 is still ahead.
     std::int64_t now = systemMs() + offsetMs_;
-    std::int64_t game = (now / 1000 - 26) / 120;
-    if (game * 120'000 + 109'000 <= now + 300) ++game;
+    std::int64_t game = sched::cyclePoint(now).game;
+    if (sched::cycleSecondMs(game, sched::GAME_END) <= now + 300) ++game;
     bursts_.assign(players.size() * static_cast<std::size_t>(opt_.cycles), Burst{});
     remaining_ = static_cast<int>(players.size()) * opt_.cycles * 3;
     std::printf("lustrax-loadgen: %d players, %d connections on %d threads; game %lld starts its burst in %.1f s\n",
                 signedUp, opt_.connections, opt_.threads, static_cast<long long>(game),
-                (game * 120'000 + 109'000 - now) / 1000.0);
+                (sched::cycleSecondMs(game, sched::GAME_END) - now) / 1000.0);
     std::fflush(stdout);
     for (int c = 0; c < opt_.cycles; ++c) {
       for (std::size_t i = 0; i < players.size(); ++i) {
@@ -574,10 +580,9 @@ class Run {
 
   // ---- one game of one player ----
   void schedule(Worker& w, std::size_t i, std::int64_t game, int c) {
-    std::int64_t base = game * 120'000;
-    w.at(base + 109'000 + jitter(w), offsetMs_, [this, &w, i] { postScore(w, i); });
-    w.at(base + 130'000 + jitter(w), offsetMs_, [this, &w, i, c] { burst(w, i, c); });
-    w.at(base + 140'000 + jitter(w), offsetMs_, [this, &w, i] { getGame(w, i); });
+    w.at(sched::cycleSecondMs(game, sched::GAME_END) + jitter(w), offsetMs_, [this, &w, i] { postScore(w, i); });
+    w.at(sched::cycleSecondMs(game, sched::RESULTS_AT) + jitter(w), offsetMs_, [this, &w, i, c] { burst(w, i, c); });
+    w.at(sched::cycleSecondMs(game, BURST_DEADLINE) + jitter(w), offsetMs_, [this, &w, i] { getGame(w, i); });
   }
 
   void postScore(Worker& w, std::size_t i) {
@@ -700,7 +705,7 @@ class Run {
       std::size_t n = players_->size();
       for (int c = 0; c < opt_.cycles; ++c) {
         int onTime = 0, late = 0, failed = 0;
-        std::int64_t deadline = (*game + c) * 120'000 + 140'000, start = deadline - 10'000, last = 0;
+        std::int64_t deadline = sched::cycleSecondMs(*game + c, BURST_DEADLINE), start = deadline - 10'000, last = 0;
         std::vector<double> lengths;
         for (std::size_t i = 0; i < n; ++i) {
           const Burst& b = bursts_[static_cast<std::size_t>(c) * n + i];
