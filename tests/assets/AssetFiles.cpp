@@ -24,7 +24,3 @@ std::vector<std::string> manifestPaths() {
     }
     return paths;
 }
-
-bool endsWith(const std::string& s, const std::string& tail) {
-    return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
-}

@@ -6,4 +6,3 @@
 std::string assetDir();
 std::string manifestPath();
 std::vector<std::string> manifestPaths();  // in file order, comments and blank lines skipped
-bool endsWith(const std::string& s, const std::string& tail);

@@ -79,14 +79,14 @@ TEST_F(AssetPack, EveryListedFileIsPresentAndDecodes) {
         const std::string path = full(rel);
         ASSERT_TRUE(fs::is_regular_file(path)) << "missing";
         ASSERT_GT(fs::file_size(path), 0u) << "empty";
-        if (endsWith(rel, ".png")) {
+        if (rel.ends_with(".png")) {
             SDL_Surface* s = IMG_Load(path.c_str());
             ASSERT_NE(s, nullptr) << IMG_GetError();
             EXPECT_GT(s->w, 0);
             EXPECT_GT(s->h, 0);
             SDL_FreeSurface(s);
             ++images;
-        } else if (endsWith(rel, ".mp3")) {
+        } else if (rel.ends_with(".mp3")) {
             Mix_Chunk* c = Mix_LoadWAV(path.c_str());
             ASSERT_NE(c, nullptr) << Mix_GetError();
             // Mono 16-bit at 44.1 kHz as opened: short and at most -1 dBFS.
@@ -99,11 +99,11 @@ TEST_F(AssetPack, EveryListedFileIsPresentAndDecodes) {
             EXPECT_LT(n / 44100.0, 1.5) << "not short";
             Mix_FreeChunk(c);
             ++sounds;
-        } else if (endsWith(rel, ".TTF")) {
+        } else if (rel.ends_with(".TTF")) {
             TTF_Font* f = TTF_OpenFont(path.c_str(), 20);
             ASSERT_NE(f, nullptr) << TTF_GetError();
             TTF_CloseFont(f);
-        } else if (endsWith(rel, ".xml") || endsWith(rel, ".plist") || endsWith(rel, ".html")) {
+        } else if (rel.ends_with(".xml") || rel.ends_with(".plist") || rel.ends_with(".html")) {
             pugi::xml_document doc;
             auto result = doc.load_file(path.c_str());
             EXPECT_TRUE(result) << result.description() << " at offset " << result.offset;

@@ -113,14 +113,14 @@ TEST(ContactSheet, ShowsEveryGemPowerupButtonAndFlag) {
         for (auto& p : paths) {
             // A button is a picture that also has a btn_<name>_normal.png beside it.
             auto slash = p.rfind('/');
-            if (slash == std::string::npos || !endsWith(p, ".png")) continue;
+            if (slash == std::string::npos || !p.ends_with(".png")) continue;
             std::string name = p.substr(slash + 1, p.size() - slash - 5);
             if (all.count(p.substr(0, slash) + "/btn_" + name + "_normal.png")) put(p, 300, 110);
         }
         for (auto* b : {"btnOk", "btnCancel", "btnYes", "btnNo"}) put(std::string("Images/Common/btn_") + b + "_pressed.png", 300, 110);
         sheet.section("Toggles (on, off)");
         for (auto& p : paths)
-            if ((endsWith(p, "on.png") || endsWith(p, "off.png")) && p.find("/btn_") != std::string::npos) put(p, 140, 90);
+            if ((p.ends_with("on.png") || p.ends_with("off.png")) && p.find("/btn_") != std::string::npos) put(p, 140, 90);
         sheet.section("Flags");
         for (auto& p : paths)
             if (p.rfind("Images/Flag/", 0) == 0) put(p, 72, 48);
