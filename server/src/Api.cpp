@@ -199,6 +199,11 @@ std::optional<Player> Api::authenticate(Call&, std::string_view key, ApiResponse
   return p;
 }
 
+std::optional<ApiResponse> Api::writeLimit(const Player& player, std::int64_t nowMs) {
+  if (writes_.allow("p" + std::to_string(player.id), nowMs)) return std::nullopt;
+  return refuse("Too many changes; please wait a minute.", 429);
+}
+
 void Api::profileChanged(std::string_view name) {
   extras_.invalidate(nameKey(name));
   // A results board shows the current taglines and countries; changes are rare, boards cheap.
@@ -324,7 +329,7 @@ ApiResponse Api::setTagline(Call& call) {
   ApiResponse refusal;
   auto p = authenticate(call, call.get("k"), refusal);
   if (!p) return refusal;
-  if (!writes_.allow("p" + std::to_string(p->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
+  if (auto limited = writeLimit(*p, call.nowMs)) return *limited;
   std::string_view raw = call.get("m");
   if (raw.size() > 1024) return refuse("The tagline is too long.");
   auto tagline = cleanTagline(raw);
@@ -338,7 +343,7 @@ ApiResponse Api::setProfileImage(Call& call) {
   ApiResponse refusal;
   auto p = authenticate(call, call.get("k"), refusal);
   if (!p) return refusal;
-  if (!writes_.allow("p" + std::to_string(p->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
+  if (auto limited = writeLimit(*p, call.nowMs)) return *limited;
   std::string_view url = call.get("url");
   if (!isAcceptableImageUrl(url)) return refuse("The picture address is not an http or https address.");
   storage_.setImageUrl(p->id, url);
@@ -370,7 +375,7 @@ ApiResponse Api::listChange(Call& call, ListKind kind, bool add) {
   ApiResponse refusal;
   auto me = authenticate(call, call.get("k"), refusal);
   if (!me) return refusal;
-  if (!writes_.allow("p" + std::to_string(me->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
+  if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
   std::string_view name = call.get("f");
   if (auto bad = checkName(name)) return refuse(*bad);
   auto other = storage_.findPlayerByName(name);
@@ -453,7 +458,7 @@ ApiResponse Api::postScore(Call& call) {
   CyclePoint p = cyclePoint(call.nowMs);
   std::int64_t game = postingGame(p);
   if (game < 0) return refuse("Scores are taken only right after a game, until its results are out.", 200, "Closed");
-  if (!writes_.allow("p" + std::to_string(me->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
+  if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
   if (auto c = normaliseCountry(call.get("c")); c && *c != me->country) {
     storage_.setCountry(me->id, *c);
     profileChanged(me->name);
@@ -524,7 +529,7 @@ ApiResponse Api::submitScore(Call& call) {
                                 " score=" + std::to_string(*score));
     return refuse("This score is not possible.");
   }
-  if (!writes_.allow("p" + std::to_string(me->id), call.nowMs)) return refuse("Too many changes; please wait a minute.", 429);
+  if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
   std::int64_t best = storage_.submitAllTimeScore(me->id, *score, call.nowMs);
   auto rank = storage_.allTimeRank(me->id);
   return ok(JsonObject().str("s", "OK").num("bs", best).num("rk", rank ? rank->rank : 0).done());

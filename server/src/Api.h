@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,6 +87,8 @@ class Api {
   ApiResponse getAllTimeBoard(Call& call);
 
   std::optional<Player> authenticate(Call& call, std::string_view key, ApiResponse& refusal);
+  // The refusal when the player has spent the writes allowed for now; every change counts.
+  std::optional<ApiResponse> writeLimit(const Player& player, std::int64_t nowMs);
   int leagueOf(std::int64_t playerId);
   // A profile member that shows in the extras or the results changed on this instance.
   void profileChanged(std::string_view name);
