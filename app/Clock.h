@@ -7,4 +7,4 @@ std::time_t currentTimeSeconds();
 std::tm localTimeOf(std::time_t when);
 
 void seedRandom(long seed);
-long randomNumber();   // lrand48: 0 .. 2^31-1
+long randomNumber();  // lrand48: 0 .. 2^31-1

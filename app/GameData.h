@@ -7,10 +7,10 @@
 #include "game/GemTypes.h"
 
 struct LevelInfo {
-    int xp = 0;      // score needed to complete this level
-    int bonus = 0;   // score carried into the next level on completion
-    int life = 0;    // lives granted on completion
-    int gold = 0;    // gold granted on completion
+    int xp = 0;     // score needed to complete this level
+    int bonus = 0;  // score carried into the next level on completion
+    int life = 0;   // lives granted on completion
+    int gold = 0;   // gold granted on completion
 };
 
 enum PayProduct {
@@ -38,7 +38,11 @@ struct PurchaseItem {
 
     PurchaseItem(PayProduct product_, PayThing payThing_, float amount_, float price_, int itemId_,
                  GemPowerUp powerUp_)
-        : product(product_), payThing(payThing_), itemId(itemId_), amount(amount_), price(price_),
+        : product(product_),
+          payThing(payThing_),
+          itemId(itemId_),
+          amount(amount_),
+          price(price_),
           powerUp(powerUp_) {}
 };
 

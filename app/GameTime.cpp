@@ -8,8 +8,7 @@
 
 GameTime::GameTime(int minute, int second) : nMinute(minute), nSecond(second) {}
 
-void GameTime::setOffset(int offset)
-{
+void GameTime::setOffset(int offset) {
     nOffset = offset;
     if (offset < 0) {
         int q = offset / 120;  // truncates towards zero
@@ -18,8 +17,7 @@ void GameTime::setOffset(int offset)
     engine::log("Offset: %d %d", nOffset, offset);
 }
 
-void GameTime::update()
-{
+void GameTime::update() {
     std::tm local = engine::WallClock::localTime(engine::WallClock::now());
     nMinute = local.tm_min;
     nSecond = local.tm_sec;
@@ -29,8 +27,7 @@ void GameTime::update()
     nCycleTime = t;
 }
 
-int computeCycleOffset(long long serverMillis, long long deviceMillis)
-{
+int computeCycleOffset(long long serverMillis, long long deviceMillis) {
     // The device second whose local minute and second update() will read, and the server's
     // second at that same moment, rounded to the nearest whole second.
     long long deviceSecond = deviceMillis >= 0 ? deviceMillis / 1000 : -((-deviceMillis + 999) / 1000);

@@ -20,7 +20,8 @@ public:
     static inline std::function<void(int)> onInAppPurchase;
 
     // -- Main-thread effects ----------------------------------------------------------------
-    static void googlePlusLoginSuccess(const std::string& name, const std::string& email, const std::string& url);
+    static void googlePlusLoginSuccess(const std::string& name, const std::string& email,
+                                       const std::string& url);
     static void logouted();
     static void setTimeOffset(int seconds);
     static void InAppPurchase(int itemId);

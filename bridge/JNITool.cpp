@@ -17,8 +17,7 @@ namespace {
 std::atomic<JavaVM*> g_vm{nullptr};
 jclass g_bridgeClass = nullptr;  // global reference, set by registerNatives
 
-std::string copyString(JNIEnv* env, jstring text)
-{
+std::string copyString(JNIEnv* env, jstring text) {
     if (!text) return std::string();
     const char* chars = env->GetStringUTFChars(text, nullptr);
     if (!chars) {
@@ -37,34 +36,29 @@ std::string copyString(JNIEnv* env, jstring text)
 extern "C" {
 
 JNIEXPORT void JNICALL Java_qel_game_mobrun_Bridge_googlePlusLoginSuccess(JNIEnv* env, jobject, jstring name,
-                                                                          jstring email, jstring url)
-{
-    BridgeCallbacks::postGooglePlusLoginSuccess(copyString(env, name), copyString(env, email), copyString(env, url));
+                                                                          jstring email, jstring url) {
+    BridgeCallbacks::postGooglePlusLoginSuccess(copyString(env, name), copyString(env, email),
+                                                copyString(env, url));
 }
 
-JNIEXPORT void JNICALL Java_qel_game_mobrun_Bridge_logouted(JNIEnv*, jobject)
-{
+JNIEXPORT void JNICALL Java_qel_game_mobrun_Bridge_logouted(JNIEnv*, jobject) {
     BridgeCallbacks::postLogouted();
 }
 
-JNIEXPORT void JNICALL Java_qel_game_mobrun_Bridge_setTimeOffset(JNIEnv*, jobject, jint seconds)
-{
+JNIEXPORT void JNICALL Java_qel_game_mobrun_Bridge_setTimeOffset(JNIEnv*, jobject, jint seconds) {
     BridgeCallbacks::postSetTimeOffset(static_cast<int>(seconds));
 }
 
-JNIEXPORT void JNICALL Java_qel_game_mobrun_Bridge_InAppPurchase(JNIEnv*, jobject, jint itemId)
-{
+JNIEXPORT void JNICALL Java_qel_game_mobrun_Bridge_InAppPurchase(JNIEnv*, jobject, jint itemId) {
     BridgeCallbacks::postInAppPurchase(static_cast<int>(itemId));
 }
 
-JNIEXPORT void JNICALL Java_qel_game_mobrun_Bridge_stopActivityIndicator(JNIEnv*, jobject)
-{
+JNIEXPORT void JNICALL Java_qel_game_mobrun_Bridge_stopActivityIndicator(JNIEnv*, jobject) {
     BridgeCallbacks::postStopActivityIndicator();
 }
 
 // Android loads the library with System.loadLibrary and calls this first.
-JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
-{
+JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*) {
     JNITool::setJavaVM(vm);
     if (JNIEnv* env = JNITool::getEnv()) JNITool::registerNatives(env);
     return JNI_VERSION_1_6;
@@ -74,19 +68,14 @@ JNIEXPORT jint JNICALL JNI_OnLoad(JavaVM* vm, void*)
 
 // ---- JNITool -----------------------------------------------------------------------------
 
-void JNITool::setJavaVM(JavaVM* vm)
-{
+void JNITool::setJavaVM(JavaVM* vm) {
     g_vm.store(vm);
     if (!vm) g_bridgeClass = nullptr;  // its global reference died with the VM
 }
 
-JavaVM* JNITool::getJavaVM()
-{
-    return g_vm.load();
-}
+JavaVM* JNITool::getJavaVM() { return g_vm.load(); }
 
-JNIEnv* JNITool::getEnv()
-{
+JNIEnv* JNITool::getEnv() {
     JavaVM* vm = g_vm.load();
     if (!vm) return nullptr;
     JNIEnv* env = nullptr;
@@ -99,8 +88,7 @@ JNIEnv* JNITool::getEnv()
     return env;
 }
 
-bool JNITool::registerNatives(JNIEnv* env)
-{
+bool JNITool::registerNatives(JNIEnv* env) {
     if (!env) return false;
     jclass cls = env->FindClass(kBridgeClassPath);
     if (!cls) {
@@ -129,8 +117,7 @@ bool JNITool::registerNatives(JNIEnv* env)
     return ok;
 }
 
-void JNITool::gojava(const char* classPath, const char* method, const char* text, int number, int kind)
-{
+void JNITool::gojava(const char* classPath, const char* method, const char* text, int number, int kind) {
     (void)text;
     const char* signature = kind == 0 ? "(I)V" : kind == 2 ? "()V" : nullptr;
     if (!classPath || !method || !signature) {
@@ -167,8 +154,10 @@ void JNITool::gojava(const char* classPath, const char* method, const char* text
         engine::log("jni:%s is undefined.", method);
     } else {
         engine::log("jni:%s have.", method);
-        if (kind == 0) env->CallStaticVoidMethod(cls, id, static_cast<jint>(number));
-        else env->CallStaticVoidMethod(cls, id);
+        if (kind == 0)
+            env->CallStaticVoidMethod(cls, id, static_cast<jint>(number));
+        else
+            env->CallStaticVoidMethod(cls, id);
         if (env->ExceptionCheck()) {
             env->ExceptionDescribe();
             env->ExceptionClear();

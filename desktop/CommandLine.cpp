@@ -29,7 +29,7 @@ bool parseSize(const std::string& text, int& width, int& height) {
 }
 
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error) {
-    static const std::set<std::string> kWithValue = {"--assets", "--data-dir", "--config-url", "--size",
+    static const std::set<std::string> kWithValue = {"--assets", "--data-dir",   "--config-url", "--size",
                                                      "--frames", "--screenshot", "--start"};
     static const std::set<std::string> kSwitches = {"--headless", "--help", "-h", "--version"};
     CommandLine cl;
@@ -62,7 +62,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
                 return std::nullopt;
             }
         } else {
-            error = name.rfind("-", 0) == 0 ? "unknown option " + name : "unexpected argument \"" + name + "\"";
+            error =
+                name.rfind("-", 0) == 0 ? "unknown option " + name : "unexpected argument \"" + name + "\"";
             return std::nullopt;
         }
         const std::string key = name == "-h" ? "--help" : name;
@@ -71,12 +72,18 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             return std::nullopt;
         }
 
-        if (key == "--help") cl.help = true;
-        else if (key == "--version") cl.version = true;
-        else if (key == "--headless") cl.headless = true;
-        else if (key == "--assets") cl.assetsDir = value;
-        else if (key == "--data-dir") cl.dataDir = value;
-        else if (key == "--screenshot") cl.screenshot = value;
+        if (key == "--help")
+            cl.help = true;
+        else if (key == "--version")
+            cl.version = true;
+        else if (key == "--headless")
+            cl.headless = true;
+        else if (key == "--assets")
+            cl.assetsDir = value;
+        else if (key == "--data-dir")
+            cl.dataDir = value;
+        else if (key == "--screenshot")
+            cl.screenshot = value;
         else if (key == "--config-url") {
             if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
                 error = "--config-url must be an http:// or https:// address, not \"" + value + "\"";
@@ -107,14 +114,15 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
 }
 
 std::string helpText() {
-    return std::string("Usage: lustrax [options]\n"
-                       "\n"
-                       "  --assets DIR       the asset folder (default: the build's generated assets, then the\n"
-                       "                     installed share/lustrax/assets)\n"
-                       "  --data-dir DIR     where the settings store and written files go\n"
-                       "                     (default: $XDG_DATA_HOME/lustrax or ~/.local/share/lustrax)\n"
-                       "  --config-url URL   the server's configuration address\n"
-                       "                     (default: ") +
+    return std::string(
+               "Usage: lustrax [options]\n"
+               "\n"
+               "  --assets DIR       the asset folder (default: the build's generated assets, then the\n"
+               "                     installed share/lustrax/assets)\n"
+               "  --data-dir DIR     where the settings store and written files go\n"
+               "                     (default: $XDG_DATA_HOME/lustrax or ~/.local/share/lustrax)\n"
+               "  --config-url URL   the server's configuration address\n"
+               "                     (default: ") +
            kDefaultConfigUrl +
            ")\n"
            "  --size WxH         visible size in pixels (default 640x1136, smaller on short screens)\n"

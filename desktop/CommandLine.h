@@ -11,9 +11,9 @@ namespace desktop {
 inline constexpr const char* kDefaultConfigUrl = "http://127.0.0.1:8080/client/ggs";
 
 struct CommandLine {
-    std::string assetsDir;   // empty: the built-in search (build folder, then installed)
-    std::string dataDir;     // empty: the engine's default (XDG data folder)
-    std::string configUrl;   // empty: kDefaultConfigUrl
+    std::string assetsDir;      // empty: the built-in search (build folder, then installed)
+    std::string dataDir;        // empty: the engine's default (XDG data folder)
+    std::string configUrl;      // empty: kDefaultConfigUrl
     int width = 0, height = 0;  // 0: the window's default
     bool headless = false;
     long long frames = -1;   // < 0: run until closed

@@ -78,8 +78,8 @@ bool launchGame(AppDelegate& delegate, const desktop::CommandLine& cl) {
 // Asks for a capture of the frame about to be drawn; `result` says how it went.
 void requestScreenshot(const std::string& path, int& result) {
     result = -1;
-    engine::Director::getInstance()->captureScreen([&result](bool ok, const std::string&) { result = ok ? 1 : 0; },
-                                                   path);
+    engine::Director::getInstance()->captureScreen(
+        [&result](bool ok, const std::string&) { result = ok ? 1 : 0; }, path);
 }
 
 int screenshotOutcome(int result, const std::string& path) {
@@ -195,7 +195,8 @@ int main(int argc, char** argv) {
     // Where the game finds its server.
     DesktopPlatform::setConfigUrl(cl.configUrl.empty() ? desktop::kDefaultConfigUrl : cl.configUrl);
 
-    const long long frames = cl.frames > 0 ? cl.frames : (cl.screenshot.empty() ? -1 : kScreenshotFramesDefault);
+    const long long frames =
+        cl.frames > 0 ? cl.frames : (cl.screenshot.empty() ? -1 : kScreenshotFramesDefault);
     const std::string screenshot = cl.screenshot.empty() ? "" : fs::absolute(cl.screenshot).string();
 
     int rc = 0;

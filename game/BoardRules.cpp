@@ -1,12 +1,11 @@
 // Board rules that need no scene.
 #include "game/BoardRules.h"
 
-std::vector<Matrix> zigZagCells()
-{
+std::vector<Matrix> zigZagCells() {
     std::vector<Matrix> cells;
     cells.reserve(BOARD_CELLS);
     for (int d = 0; d <= (BOARD_COLS - 1) + (BOARD_ROWS - 1); d++) {
-        bool up = d % 2 == 0;   // even diagonals walk to the right, odd ones to the left
+        bool up = d % 2 == 0;  // even diagonals walk to the right, odd ones to the left
         for (int i = 0; i < BOARD_COLS; i++) {
             int x = up ? i : BOARD_COLS - 1 - i;
             int y = d - x;
@@ -16,8 +15,7 @@ std::vector<Matrix> zigZagCells()
     return cells;
 }
 
-std::vector<Matrix> colorSplashCells(int cx, int cy, const std::function<bool(int, int)>& excluded)
-{
+std::vector<Matrix> colorSplashCells(int cx, int cy, const std::function<bool(int, int)>& excluded) {
     std::vector<Matrix> cells;
     int k = 3;
     int remaining = 14;
@@ -47,8 +45,7 @@ const PowerupPair POWERUP_PAIRS[4] = {
 
 std::optional<PowerupSpot> findPowerupSpot(const std::vector<Matrix>& candidates,
                                            const std::function<bool(int, int)>& inSolution,
-                                           const std::function<int(int, int)>& colorInPlay)
-{
+                                           const std::function<int(int, int)>& colorInPlay) {
     for (const Matrix& c : candidates) {
         if (inSolution(c.x, c.y)) continue;
         if (colorInPlay(c.x, c.y) < 0) continue;
@@ -68,8 +65,7 @@ std::optional<PowerupSpot> findPowerupSpot(const std::vector<Matrix>& candidates
     return std::nullopt;
 }
 
-int repairColor(const int counts[5], int randomColor)
-{
+int repairColor(const int counts[5], int randomColor) {
     int color = randomColor;
     int best = 0;
     for (int c = 0; c < 5; c++) {

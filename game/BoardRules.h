@@ -30,7 +30,7 @@ extern const PowerupPair POWERUP_PAIRS[4];
 
 struct PowerupSpot {
     Matrix cell;
-    int color = -1;   // colour of the pair, which the powerup takes
+    int color = -1;  // colour of the pair, which the powerup takes
 };
 
 // Walks the (already shuffled) candidates. inSolution(x, y) must be true off the board too;

@@ -3,8 +3,7 @@
 
 #include <cmath>
 
-bool readSeedDigits(const std::string& reply, int digits[SEED_DIGITS])
-{
+bool readSeedDigits(const std::string& reply, int digits[SEED_DIGITS]) {
     if (reply.size() < static_cast<size_t>(SEED_OFFSET + SEED_DIGITS)) return false;
     int parsed[SEED_DIGITS];
     for (int i = 0; i < SEED_DIGITS; i++) {
@@ -16,8 +15,7 @@ bool readSeedDigits(const std::string& reply, int digits[SEED_DIGITS])
     return true;
 }
 
-std::vector<int> boardColorsFromDigits(const int d[SEED_DIGITS])
-{
+std::vector<int> boardColorsFromDigits(const int d[SEED_DIGITS]) {
     std::vector<int> colors;
     colors.reserve(BOARD_COLORS);
     for (int i = 0; i < SEED_DIGITS; i++) colors.push_back(d[i] % 5);
@@ -28,8 +26,7 @@ std::vector<int> boardColorsFromDigits(const int d[SEED_DIGITS])
     return colors;
 }
 
-int backgroundNumber(const std::vector<int>& colors)
-{
+int backgroundNumber(const std::vector<int>& colors) {
     if (colors.size() < 2) return 1;
     return (10 * colors[0] + colors[1]) % 30 + 1;
 }

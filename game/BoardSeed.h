@@ -5,7 +5,7 @@
 #include <vector>
 
 constexpr int SEED_DIGITS = 17;
-constexpr int SEED_OFFSET = 19;   // the seed sits at this character offset of the raw reply
+constexpr int SEED_OFFSET = 19;  // the seed sits at this character offset of the raw reply
 constexpr int BOARD_COLORS = 72;
 
 // Fills digits from the reply's characters SEED_OFFSET..SEED_OFFSET+16. Refuses (returns false,

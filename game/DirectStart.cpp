@@ -25,15 +25,13 @@ namespace {
 
 class DirectStartLayer : public engine::LayerColor {
 public:
-    static DirectStartLayer* create(const std::string& configUrl)
-    {
+    static DirectStartLayer* create(const std::string& configUrl) {
         auto* layer = new DirectStartLayer();
         layer->szConfigUrl = configUrl;
         return engine::makeAutoreleased(layer, [](DirectStartLayer* l) { return l->init(); });
     }
 
-    bool init() override
-    {
+    bool init() override {
         if (!initWithColor(engine::Color4B(0, 0, 0, 255))) return false;
         setName("DirectStart");
         // The clock offset answer reaches only the loading step.
@@ -47,29 +45,26 @@ public:
         return true;
     }
 
-    void onEnter() override
-    {
+    void onEnter() override {
         engine::LayerColor::onEnter();
         BridgeCallbacks::onSetTimeOffset = [this](int seconds) { offsetReceived(seconds); };
         JNITool::gojava(kBridgeClassPath, "getTimeOffset", "", 0, 2);
     }
 
-    void onExit() override
-    {
+    void onExit() override {
         BridgeCallbacks::onSetTimeOffset = nullptr;
         engine::LayerColor::onExit();
     }
 
-    void offsetReceived(int seconds)
-    {
+    void offsetReceived(int seconds) {
         GAMETIME->setOffset(seconds);
         BridgeCallbacks::onSetTimeOffset = nullptr;
         setStatus("Getting config file...");
-        HttpTools::requestGet(szConfigUrl, this, static_cast<HttpCallback>(&DirectStartLayer::callbackEndpoint));
+        HttpTools::requestGet(szConfigUrl, this,
+                              static_cast<HttpCallback>(&DirectStartLayer::callbackEndpoint));
     }
 
-    void callbackEndpoint(std::string reply)
-    {
+    void callbackEndpoint(std::string reply) {
         rapidjson::Document doc = parseToJson(reply);
         if (!isOkReply(doc)) {
             // No server: play on the device's own random board.
@@ -83,8 +78,7 @@ public:
 
     // Opens the game once the board has arrived (or has had its chance) and the game can be
     // joined; between games it fetches the next board at cycle second 140, as the main scene does.
-    void waitThread(float dt)
-    {
+    void waitThread(float dt) {
         fWaited += dt;
         GAMETIME->update();
         int s = GAMETIME->nCycleTime;
@@ -108,8 +102,7 @@ public:
         setStatus(text);
     }
 
-    void setStatus(const std::string& text)
-    {
+    void setStatus(const std::string& text) {
         if (lblStatus) lblStatus->setString(text);
     }
 
@@ -124,15 +117,13 @@ protected:
 
 }  // namespace
 
-engine::Scene* createDirectStartScene(const std::string& configUrl)
-{
+engine::Scene* createDirectStartScene(const std::string& configUrl) {
     engine::Scene* scene = engine::Scene::create();
     if (DirectStartLayer* layer = DirectStartLayer::create(configUrl)) scene->addChild(layer);
     return scene;
 }
 
-void startSharedGameDirectly(const std::string& configUrl)
-{
+void startSharedGameDirectly(const std::string& configUrl) {
     if (!GAMETIME) GAMETIME = new GameTime(0, 0);
     engine::Director* director = engine::Director::getInstance();
     engine::Scene* scene = createDirectStartScene(configUrl);

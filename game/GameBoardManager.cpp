@@ -10,39 +10,33 @@
 
 GameBoardManager* GameBoardManager::me = nullptr;
 
-GameBoardManager* GameBoardManager::getInstance()
-{
+GameBoardManager* GameBoardManager::getInstance() {
     if (!me) me = createManager();
     return me;
 }
 
-GameBoardManager* GameBoardManager::createManager()
-{
+GameBoardManager* GameBoardManager::createManager() {
     auto* manager = new GameBoardManager();
     return manager->initManager();
 }
 
-GameBoardManager* GameBoardManager::initManager()
-{
+GameBoardManager* GameBoardManager::initManager() {
     initArranger();
     return this;
 }
 
-void GameBoardManager::initArranger()
-{
+void GameBoardManager::initArranger() {
     vColors.clear();
     bLoaded = false;
 }
 
-void GameBoardManager::downloadGameBoard()
-{
+void GameBoardManager::downloadGameBoard() {
     initArranger();
     std::string url = urlGetGame(ME->szClientKey);
     HttpTools::requestGet(url, this, static_cast<HttpCallback>(&GameBoardManager::callback));
 }
 
-void GameBoardManager::callback(std::string reply)
-{
+void GameBoardManager::callback(std::string reply) {
     rapidjson::Document doc = parseToJson(reply);
     if (doc.IsNull()) return;
     const rapidjson::Value* status = getValueFromJson(doc, "s");

@@ -36,7 +36,8 @@ std::string format(const char* pattern, int number) {
 }
 
 // Replaces a global animation, keeping one reference for the life of the process.
-void buildAnimation(engine::Animation*& slot, const char* pattern, const std::vector<int>& numbers, float delay) {
+void buildAnimation(engine::Animation*& slot, const char* pattern, const std::vector<int>& numbers,
+                    float delay) {
     engine::Animation* animation = engine::Animation::create();
     for (int number : numbers) animation->addSpriteFrameWithFile(format(pattern, number));
     animation->setDelayPerUnit(delay);
@@ -73,9 +74,12 @@ bool cellPoint(int col, int row, engine::Vec2& point) {
 
 engine::Animation* explosionFor(GemExplodeMode mode) {
     switch (mode) {
-    case EXPLODE_NORMAL: return g_frmGemExplosion;
-    case EXPLODE_BOMB: return g_frmGemBombExplosion;
-    case EXPLODE_FIRE: return g_frmGemFireModeExplosion;
+        case EXPLODE_NORMAL:
+            return g_frmGemExplosion;
+        case EXPLODE_BOMB:
+            return g_frmGemBombExplosion;
+        case EXPLODE_FIRE:
+            return g_frmGemFireModeExplosion;
     }
     return nullptr;
 }
@@ -86,7 +90,8 @@ void loadAnimation() {
     engine::log("Loading Animations....");
     buildAnimation(g_frmGemExplosion, "Images/Game/Effect/gem_explosion_normal%d.png", range(1, 9), 0.05f);
     buildAnimation(g_frmGemBombExplosion, "Images/Game/Effect/bomb_explosion%d.png", range(1, 11), 0.05f);
-    buildAnimation(g_frmGemFireModeExplosion, "Images/Game/Effect/gem_explosion_firemode%d.png", range(1, 12), 0.05f);
+    buildAnimation(g_frmGemFireModeExplosion, "Images/Game/Effect/gem_explosion_firemode%d.png", range(1, 12),
+                   0.05f);
     buildAnimation(g_frmSpawning, "Images/Game/Effect/diamond_spawning%d.png", range(1, 9), 0.05f);
     buildAnimation(g_frmFireBall, "Images/Game/Gem/diamond_fireball%d.png", range(1, 8), 0.1f);
     buildAnimation(g_frmPlasma, "Images/Game/Gem/plasmadiamond%d.png", range(1, 8), 0.1f);
@@ -96,7 +101,8 @@ void loadAnimation() {
         keepTexture(texDisableGem[color], "Images/Game/Gem/gem_" + name + "_disable.png");
     }
     // The flames swing forwards and back so that a repeat is smooth.
-    buildAnimation(g_frmHorizontaFire, "Images/Game/Effect/horizontal_fire_%d.png", {0, 1, 2, 3, 4, 3, 2, 1}, 0.2f);
+    buildAnimation(g_frmHorizontaFire, "Images/Game/Effect/horizontal_fire_%d.png", {0, 1, 2, 3, 4, 3, 2, 1},
+                   0.2f);
     buildAnimation(g_frmVerticalFire, "Images/Game/Effect/vertical_fire_%d.png", {0, 1, 2, 1}, 0.2f);
 }
 
@@ -109,22 +115,33 @@ Gem* Gem::createGem(engine::Node* scene, int x, int y, GemColor color, bool touc
 
 std::string Gem::getColorByString(GemColor color) {
     switch (color) {
-    case COLOR_BLUE: return "blue";
-    case COLOR_RED: return "red";
-    case COLOR_YELLOW: return "yellow";
-    case COLOR_GREEN: return "green";
-    case COLOR_PINK: return "pink";
-    default: return "";
+        case COLOR_BLUE:
+            return "blue";
+        case COLOR_RED:
+            return "red";
+        case COLOR_YELLOW:
+            return "yellow";
+        case COLOR_GREEN:
+            return "green";
+        case COLOR_PINK:
+            return "pink";
+        default:
+            return "";
     }
 }
 
 std::string Gem::getPowerupByString(GemPowerUp powerUp) {
     switch (powerUp) {
-    case POWERUP_BOMB: return "bomb";
-    case POWERUP_COLOR: return "color";
-    case POWERUP_BLACKHOLE: return "blackHole";
-    case POWERUP_SORT: return "sort";
-    default: return "";
+        case POWERUP_BOMB:
+            return "bomb";
+        case POWERUP_COLOR:
+            return "color";
+        case POWERUP_BLACKHOLE:
+            return "blackHole";
+        case POWERUP_SORT:
+            return "sort";
+        default:
+            return "";
     }
 }
 
@@ -169,7 +186,8 @@ void Gem::setSpecial(GemSpecial special) {
 
 void Gem::setPowerUp(GemPowerUp powerUp) {
     ePowerUp = powerUp;
-    std::string file = "Images/Game/Gem/" + getPowerupByString(powerUp) + "_" + getColorByString(eColor) + ".png";
+    std::string file =
+        "Images/Game/Gem/" + getPowerupByString(powerUp) + "_" + getColorByString(eColor) + ".png";
     changeTexture(engine::TextureCache::getInstance().addImage(file));
 }
 
@@ -181,10 +199,11 @@ void Gem::moveToMyPos() {
     eStatus = STATUS_MOVING;
     engine::Vec2 target = getPosition();
     cellPoint(nCol, nRow, target);
-    engine::Action* slide = engine::Sequence::create(engine::MoveTo::create(0.1f, target), engine::CallFunc::create([this] {
-                                                         pMoveAction.reset();
-                                                         eStatus = STATUS_NORMAL;
-                                                     }));
+    engine::Action* slide =
+        engine::Sequence::create(engine::MoveTo::create(0.1f, target), engine::CallFunc::create([this] {
+                                     pMoveAction.reset();
+                                     eStatus = STATUS_NORMAL;
+                                 }));
     pMoveAction = slide;
     runAction(slide);
 }
@@ -211,9 +230,10 @@ void Gem::explode(GemExplodeMode mode, bool animate) {
             pGameScene->addChild(effect, 10);
             effect->setScale(getFitScale());
             effect->setPosition(getPosition());
-            effect->runAction(engine::Sequence::create(
-                engine::Animate::create(animation),
-                engine::CallFuncN::create([](engine::Node* node) { removeSprite(static_cast<engine::Sprite*>(node)); })));
+            effect->runAction(engine::Sequence::create(engine::Animate::create(animation),
+                                                       engine::CallFuncN::create([](engine::Node* node) {
+                                                           removeSprite(static_cast<engine::Sprite*>(node));
+                                                       })));
         }
     }
     eStatus = STATUS_EXPLODED;

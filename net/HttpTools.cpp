@@ -10,41 +10,33 @@
 
 std::vector<engine::RefPtr<HttpRequestEntry>>* HttpTools::vHttpRequests = nullptr;
 
-RequestHandler* RequestHandler::create(engine::Ref* target, HttpCallback callback)
-{
+RequestHandler* RequestHandler::create(engine::Ref* target, HttpCallback callback) {
     auto* handler = new RequestHandler();
     handler->pTarget = target;
     handler->pfnCallback = callback;
     return handler;
 }
 
-HttpRequestEntry* HttpRequestEntry::create(const std::string& tag, unsigned long id)
-{
+HttpRequestEntry* HttpRequestEntry::create(const std::string& tag, unsigned long id) {
     auto* entry = new HttpRequestEntry();
     entry->szTag = tag;
     entry->nId = id;
     return entry;
 }
 
-size_t HttpTools::pendingCount()
-{
-    return vHttpRequests ? vHttpRequests->size() : 0;
-}
+size_t HttpTools::pendingCount() { return vHttpRequests ? vHttpRequests->size() : 0; }
 
-void HttpTools::requestGet(const std::string& url, engine::Ref* target, HttpCallback callback)
-{
+void HttpTools::requestGet(const std::string& url, engine::Ref* target, HttpCallback callback) {
     send(false, url, std::string(), target, callback);
 }
 
 void HttpTools::requestPost(const std::string& url, const std::string& body, engine::Ref* target,
-                            HttpCallback callback)
-{
+                            HttpCallback callback) {
     send(true, url, body, target, callback);
 }
 
 void HttpTools::send(bool post, const std::string& url, const std::string& body, engine::Ref* target,
-                     HttpCallback callback)
-{
+                     HttpCallback callback) {
     if (!vHttpRequests) vHttpRequests = new std::vector<engine::RefPtr<HttpRequestEntry>>();
     engine::log("http url : %s", redactSecrets(url).c_str());
 
@@ -63,8 +55,8 @@ void HttpTools::send(bool post, const std::string& url, const std::string& body,
     std::string tag = std::to_string(vHttpRequests->size());
     request.tag = tag;
 
-    unsigned long id = engine::HttpClient::shared().send(
-        request, [handler, tag](const engine::HttpResponse& response) {
+    unsigned long id =
+        engine::HttpClient::shared().send(request, [handler, tag](const engine::HttpResponse& response) {
             handler->onHttpRequestCompleted(tag, &response);
         });
     engine::RefPtr<HttpRequestEntry> entry(HttpRequestEntry::create(tag, id));
@@ -73,8 +65,7 @@ void HttpTools::send(bool post, const std::string& url, const std::string& body,
     engine::log("New Http Request was added! %d", static_cast<int>(vHttpRequests->size()));
 }
 
-void RequestHandler::onHttpRequestCompleted(const std::string& tag, const engine::HttpResponse* response)
-{
+void RequestHandler::onHttpRequestCompleted(const std::string& tag, const engine::HttpResponse* response) {
     if (!response || !pTarget) return;
     if (!tag.empty()) engine::log("%s completed", tag.c_str());
 
@@ -110,8 +101,7 @@ void RequestHandler::onHttpRequestCompleted(const std::string& tag, const engine
     (target.get()->*pfnCallback)(std::move(reply));
 }
 
-void HttpTools::cancelAllRequest()
-{
+void HttpTools::cancelAllRequest() {
     if (!vHttpRequests || vHttpRequests->empty()) return;
     vHttpRequests->clear();
     engine::log("All Http Requests were removed! %d", static_cast<int>(vHttpRequests->size()));

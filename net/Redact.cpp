@@ -5,8 +5,7 @@ namespace {
 
 const char* const kMask = "***";
 
-std::string redactQueryKeys(const std::string& text)
-{
+std::string redactQueryKeys(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
@@ -26,18 +25,21 @@ std::string redactQueryKeys(const std::string& text)
 }
 
 // "k" : "value" anywhere in a JSON text (escapes inside the value are skipped over).
-std::string redactJsonKeys(const std::string& text)
-{
+std::string redactJsonKeys(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
         if (text.compare(i, 3, "\"k\"") == 0) {
             size_t j = i + 3;
-            while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
+            while (j < text.size() &&
+                   (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
+                ++j;
             if (j < text.size() && text[j] == ':') {
                 ++j;
-                while (j < text.size() && (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r')) ++j;
+                while (j < text.size() &&
+                       (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
+                    ++j;
                 if (j < text.size() && text[j] == '"') {
                     size_t end = j + 1;
                     while (end < text.size() && text[end] != '"') end += text[end] == '\\' ? 2 : 1;
@@ -56,7 +58,4 @@ std::string redactJsonKeys(const std::string& text)
 
 }  // namespace
 
-std::string redactSecrets(const std::string& text)
-{
-    return redactJsonKeys(redactQueryKeys(text));
-}
+std::string redactSecrets(const std::string& text) { return redactJsonKeys(redactQueryKeys(text)); }

@@ -10,15 +10,13 @@
 #include "net/Redact.h"
 
 const char* const API_NAMES[API_COUNT] = {
-    "CheckUser",       "NewUser",           "GetGame",           "SetTagline",
-    "SetProfileImage", "AddFriendByName",   "RemoveFriend",      "GetFriends",
-    "GetFriendData",   "GetLeaderboardExtras", "AddTaglineBanByName", "GetTaglineBanData",
-    "GetTaglineBans",  "RemoveTaglineBan",  "ReportPlayer",      "PostScore",
-    "GetResults",
+    "CheckUser",           "NewUser",           "GetGame",        "SetTagline",       "SetProfileImage",
+    "AddFriendByName",     "RemoveFriend",      "GetFriends",     "GetFriendData",    "GetLeaderboardExtras",
+    "AddTaglineBanByName", "GetTaglineBanData", "GetTaglineBans", "RemoveTaglineBan", "ReportPlayer",
+    "PostScore",           "GetResults",
 };
 
-std::string getApi(const std::string& name)
-{
+std::string getApi(const std::string& name) {
     auto it = g_mApi.find(name);
     if (it == g_mApi.end() || it->second.empty()) return std::string();
     const std::vector<std::string>& urls = it->second;
@@ -26,8 +24,7 @@ std::string getApi(const std::string& name)
     return urls[pick];
 }
 
-std::string htmlEscapedString(const std::string& text)
-{
+std::string htmlEscapedString(const std::string& text) {
     static const char kEscaped[] = "!#$%&'()*+,-./:;<=>?@[]^_{|}~ \"\\`";
     static const char kHex[] = "0123456789abcdef";
     std::string out;
@@ -44,8 +41,7 @@ std::string htmlEscapedString(const std::string& text)
     return out;
 }
 
-rapidjson::Document parseToJson(const std::string& text)
-{
+rapidjson::Document parseToJson(const std::string& text) {
     rapidjson::Document document;
     document.Parse(text.c_str());
     // A cut-off sign-in reply still carries the client key.
@@ -53,8 +49,7 @@ rapidjson::Document parseToJson(const std::string& text)
     return document;
 }
 
-const rapidjson::Value* getValueFromJson(const rapidjson::Document& document, const char* name)
-{
+const rapidjson::Value* getValueFromJson(const rapidjson::Document& document, const char* name) {
     if (document.HasParseError()) {
         engine::log("=========error : Json Data is not valid");
         return nullptr;
@@ -64,8 +59,7 @@ const rapidjson::Value* getValueFromJson(const rapidjson::Document& document, co
     return it == document.MemberEnd() ? nullptr : &it->value;
 }
 
-std::vector<std::string> convert(const rapidjson::Value& value)
-{
+std::vector<std::string> convert(const rapidjson::Value& value) {
     std::vector<std::string> out;
     if (!value.IsArray() || value.Empty()) return out;
     for (const auto& element : value.GetArray()) {
@@ -74,21 +68,18 @@ std::vector<std::string> convert(const rapidjson::Value& value)
     return out;
 }
 
-std::vector<std::string> convert(const rapidjson::Value* value)
-{
+std::vector<std::string> convert(const rapidjson::Value* value) {
     return value ? convert(*value) : std::vector<std::string>();
 }
 
-void fillApiTable(const rapidjson::Document& config)
-{
+void fillApiTable(const rapidjson::Document& config) {
     g_mApi.clear();
     for (const char* name : API_NAMES) g_mApi[name] = convert(getValueFromJson(config, name));
 }
 
 namespace {
 
-const rapidjson::Value* member(const rapidjson::Value& object, const char* name)
-{
+const rapidjson::Value* member(const rapidjson::Value& object, const char* name) {
     if (!object.IsObject()) return nullptr;
     auto it = object.FindMember(name);
     return it == object.MemberEnd() ? nullptr : &it->value;
@@ -96,48 +87,41 @@ const rapidjson::Value* member(const rapidjson::Value& object, const char* name)
 
 }  // namespace
 
-std::optional<std::string> jsonString(const rapidjson::Value& object, const char* name)
-{
+std::optional<std::string> jsonString(const rapidjson::Value& object, const char* name) {
     const rapidjson::Value* v = member(object, name);
     if (!v || !v->IsString()) return std::nullopt;
     return std::string(v->GetString(), v->GetStringLength());
 }
 
-std::optional<int> jsonInt(const rapidjson::Value& object, const char* name)
-{
+std::optional<int> jsonInt(const rapidjson::Value& object, const char* name) {
     const rapidjson::Value* v = member(object, name);
     if (!v || !v->IsInt()) return std::nullopt;
     return v->GetInt();
 }
 
-std::optional<long long> jsonInt64(const rapidjson::Value& object, const char* name)
-{
+std::optional<long long> jsonInt64(const rapidjson::Value& object, const char* name) {
     const rapidjson::Value* v = member(object, name);
     if (!v || !v->IsInt64()) return std::nullopt;
     return static_cast<long long>(v->GetInt64());
 }
 
-std::optional<bool> jsonBool(const rapidjson::Value& object, const char* name)
-{
+std::optional<bool> jsonBool(const rapidjson::Value& object, const char* name) {
     const rapidjson::Value* v = member(object, name);
     if (!v || !v->IsBool()) return std::nullopt;
     return v->GetBool();
 }
 
-const rapidjson::Value* jsonArray(const rapidjson::Value& object, const char* name)
-{
+const rapidjson::Value* jsonArray(const rapidjson::Value& object, const char* name) {
     const rapidjson::Value* v = member(object, name);
     return v && v->IsArray() ? v : nullptr;
 }
 
-const rapidjson::Value* jsonObject(const rapidjson::Value& object, const char* name)
-{
+const rapidjson::Value* jsonObject(const rapidjson::Value& object, const char* name) {
     const rapidjson::Value* v = member(object, name);
     return v && v->IsObject() ? v : nullptr;
 }
 
-bool isOkReply(const rapidjson::Document& document)
-{
+bool isOkReply(const rapidjson::Document& document) {
     if (document.HasParseError()) return false;
     auto s = jsonString(document, "s");
     return s && *s == "OK";
@@ -149,82 +133,71 @@ namespace {
 
 std::string esc(const std::string& value) { return htmlEscapedString(value); }
 
-std::string keyAndName(const char* api, const std::string& key, const char* field, const std::string& value)
-{
+std::string keyAndName(const char* api, const std::string& key, const char* field, const std::string& value) {
     return getApi(api) + "?k=" + esc(key) + "&" + field + "=" + esc(value);
 }
 
 }  // namespace
 
-std::string urlCheckUser(const std::string& key)
-{
+std::string urlCheckUser(const std::string& key) {
     return getApi("CheckUser") + "?v=" + std::to_string(CLIENT_VERSION) + "&k=" + esc(key);
 }
 
-std::string urlNewUser(const std::string& name, const std::string& email)
-{
+std::string urlNewUser(const std::string& name, const std::string& email) {
     return getApi("NewUser") + "?n=" + esc(name) + "&e=" + esc(email);
 }
 
 std::string urlGetGame(const std::string& key) { return getApi("GetGame") + "?k=" + esc(key); }
 
-std::string urlSetTagline(const std::string& key, const std::string& tagline)
-{
-    return getApi("SetTagline") + "?v=" + std::to_string(CLIENT_VERSION) + "&k=" + esc(key) + "&m=" + esc(tagline);
+std::string urlSetTagline(const std::string& key, const std::string& tagline) {
+    return getApi("SetTagline") + "?v=" + std::to_string(CLIENT_VERSION) + "&k=" + esc(key) +
+           "&m=" + esc(tagline);
 }
 
-std::string urlSetProfileImage(const std::string& key, const std::string& pictureUrl)
-{
+std::string urlSetProfileImage(const std::string& key, const std::string& pictureUrl) {
     return keyAndName("SetProfileImage", key, "url", pictureUrl);
 }
 
-std::string urlAddFriendByName(const std::string& key, const std::string& friendName)
-{
+std::string urlAddFriendByName(const std::string& key, const std::string& friendName) {
     return keyAndName("AddFriendByName", key, "f", friendName);
 }
 
-std::string urlRemoveFriend(const std::string& key, const std::string& friendName)
-{
+std::string urlRemoveFriend(const std::string& key, const std::string& friendName) {
     return keyAndName("RemoveFriend", key, "f", friendName);
 }
 
 std::string urlGetFriends(const std::string& key) { return getApi("GetFriends") + "?k=" + esc(key); }
 
-std::string urlGetFriendData(const std::string& key, const std::string& friendName)
-{
+std::string urlGetFriendData(const std::string& key, const std::string& friendName) {
     return keyAndName("GetFriendData", key, "f", friendName);
 }
 
-std::string urlGetLeaderboardExtras(const std::string& name)
-{
+std::string urlGetLeaderboardExtras(const std::string& name) {
     return getApi("GetLeaderboardExtras") + "?n=" + esc(name);
 }
 
-std::string urlAddTaglineBanByName(const std::string& key, const std::string& playerName)
-{
+std::string urlAddTaglineBanByName(const std::string& key, const std::string& playerName) {
     return keyAndName("AddTaglineBanByName", key, "f", playerName);
 }
 
 std::string urlGetTaglineBans(const std::string& key) { return getApi("GetTaglineBans") + "?k=" + esc(key); }
 
-std::string urlRemoveTaglineBan(const std::string& key, const std::string& playerName)
-{
+std::string urlRemoveTaglineBan(const std::string& key, const std::string& playerName) {
     return keyAndName("RemoveTaglineBan", key, "f", playerName);
 }
 
-std::string urlReportPlayer(const std::string& key, const std::string& playerName, bool reportTagline)
-{
-    return keyAndName("ReportPlayer", key, "name", playerName) + (reportTagline ? "&bad=tagline" : "&bad=name");
+std::string urlReportPlayer(const std::string& key, const std::string& playerName, bool reportTagline) {
+    return keyAndName("ReportPlayer", key, "name", playerName) +
+           (reportTagline ? "&bad=tagline" : "&bad=name");
 }
 
 std::string urlPostScore() { return getApi("PostScore"); }
 
 std::string bodyPostScore(const std::string& name, const std::string& key, const std::string& country,
-                          const std::string& tagline, int score, int gems, int league)
-{
+                          const std::string& tagline, int score, int gems, int league) {
     return "n=" + esc(name) + "&k=" + esc(key) + "&c=" + esc(country) + "&t=" + esc(tagline) +
-           "&s=" + std::to_string(score) + "&as=0&ac=" + std::to_string(gems) + "&bn=0&l=&a=&r=" +
-           std::to_string(league);
+           "&s=" + std::to_string(score) + "&as=0&ac=" + std::to_string(gems) +
+           "&bn=0&l=&a=&r=" + std::to_string(league);
 }
 
 std::string urlGetResults(int league) { return getApi("GetResults") + "?r=" + std::to_string(league); }

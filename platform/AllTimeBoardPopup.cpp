@@ -23,8 +23,7 @@ const engine::Color3B kText(115, 84, 36);
 constexpr float kRowHeight = 46;
 
 engine::Label* rowLabel(const std::string& text, float x, float y, float anchorX, engine::Node* parent,
-                        const std::string& name)
-{
+                        const std::string& name) {
     engine::Label* label = newLabel(text, kFont, 24, x, y, parent, 1, SCALE_NONE);
     if (!label) return nullptr;
     label->setAnchorPoint(engine::Vec2(anchorX, 0.5f));
@@ -35,8 +34,7 @@ engine::Label* rowLabel(const std::string& text, float x, float y, float anchorX
 
 // Cuts a name that would run into its row's score to what fits, with "..." after it. Whole
 // UTF-8 characters only.
-void fitName(engine::Label* label, float maxWidth)
-{
+void fitName(engine::Label* label, float maxWidth) {
     if (!label || label->getTextSize().width <= maxWidth) return;
     std::string text = label->getString();
     while (!text.empty()) {
@@ -52,8 +50,7 @@ void fitName(engine::Label* label, float maxWidth)
 const char* const AllTimeBoardPopup::kUnreachableMessage =
     "The leaderboard server cannot be reached.\nPlease try again later.";
 
-bool rememberAllTimeApis(const std::string& configReply)
-{
+bool rememberAllTimeApis(const std::string& configReply) {
     rapidjson::Document doc = parseToJson(configReply);
     if (!isOkReply(doc)) return false;
     for (const char* op : kBoardOperations) {
@@ -63,14 +60,12 @@ bool rememberAllTimeApis(const std::string& configReply)
     return true;
 }
 
-AllTimeBoardPopup* AllTimeBoardPopup::createWithLayer(engine::Node* parent)
-{
+AllTimeBoardPopup* AllTimeBoardPopup::createWithLayer(engine::Node* parent) {
     return engine::makeAutoreleased(new AllTimeBoardPopup(),
                                     [&](AllTimeBoardPopup* p) { return p->initWithLayer(parent); });
 }
 
-bool AllTimeBoardPopup::initWithLayer(engine::Node* parent)
-{
+bool AllTimeBoardPopup::initWithLayer(engine::Node* parent) {
     if (!PopupBase::initWithLayer(parent, "Images/Common/sprDialog", 1500, false)) return false;
     setName("AllTimeBoard");
     engine::Size size = panel->getContentSize();
@@ -128,21 +123,18 @@ bool AllTimeBoardPopup::initWithLayer(engine::Node* parent)
 
 void AllTimeBoardPopup::close() { onCancel(false); }
 
-std::string AllTimeBoardPopup::getMessage() const
-{
+std::string AllTimeBoardPopup::getMessage() const {
     return lblMessage && lblMessage->isVisible() ? lblMessage->getString() : std::string();
 }
 
-void AllTimeBoardPopup::requestBoard()
-{
+void AllTimeBoardPopup::requestBoard() {
     std::string url = getApi("GetAllTimeBoard");
     // A guest sees the board without a rank of its own.
     if (!g_szClientKey.empty()) url += "?k=" + htmlEscapedString(g_szClientKey);
     HttpTools::requestGet(url, this, static_cast<HttpCallback>(&AllTimeBoardPopup::onBoard));
 }
 
-void AllTimeBoardPopup::onConfig(std::string reply)
-{
+void AllTimeBoardPopup::onConfig(std::string reply) {
     if (reply == "error" || !rememberAllTimeApis(reply) || getApi("GetAllTimeBoard").empty()) {
         engine::log("showLeaderboard: the server's configuration has no all-time board");
         showMessage(kUnreachableMessage);
@@ -151,8 +143,7 @@ void AllTimeBoardPopup::onConfig(std::string reply)
     requestBoard();
 }
 
-void AllTimeBoardPopup::onBoard(std::string reply)
-{
+void AllTimeBoardPopup::onBoard(std::string reply) {
     if (reply == "error") {
         showMessage(kUnreachableMessage);
         return;
@@ -183,16 +174,14 @@ void AllTimeBoardPopup::onBoard(std::string reply)
     showRows(vName, vScore, jsonInt(doc, "rk").value_or(0), jsonInt64(doc, "bs").value_or(0));
 }
 
-void AllTimeBoardPopup::showMessage(const std::string& text)
-{
+void AllTimeBoardPopup::showMessage(const std::string& text) {
     if (!lblMessage) return;
     lblMessage->setString(text);
     lblMessage->setVisible(true);
 }
 
 void AllTimeBoardPopup::showRows(const std::vector<std::string>& names, const std::vector<long long>& scores,
-                                 int myRank, long long myBest)
-{
+                                 int myRank, long long myBest) {
     engine::Node* container = scrollView->getContainer();
     container->removeAllChildren();
     engine::Size view = scrollView->getViewSize();
@@ -214,7 +203,8 @@ void AllTimeBoardPopup::showRows(const std::vector<std::string>& names, const st
     }
     scrollView->setContentOffset(engine::Vec2(0, scrollView->minOffsetY()));
     if (lblMine) {
-        lblMine->setString(myRank > 0 ? "Your best: " + std::to_string(myBest) + " (rank " + std::to_string(myRank) + ")"
+        lblMine->setString(myRank > 0 ? "Your best: " + std::to_string(myBest) + " (rank " +
+                                            std::to_string(myRank) + ")"
                                       : std::string());
     }
     if (nRows == 0) {

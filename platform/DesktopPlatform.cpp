@@ -49,22 +49,18 @@ struct Settings {
     float clipSeconds = 5.0f;
 };
 
-Settings& settings()
-{
+Settings& settings() {
     static Settings* s = new Settings();
     return *s;
 }
 
 const std::pair<const char*, const char*> kDefaultLinks[] = {
-    {"googleCommunity", "https://lustrax.app/community"},
-    {"facebookPage", "https://lustrax.app/facebook"},
-    {"appInvite", "https://lustrax.app/invite"},
-    {"watchYoutube", "https://lustrax.app/videos"},
+    {"googleCommunity", "https://lustrax.app/community"}, {"facebookPage", "https://lustrax.app/facebook"},
+    {"appInvite", "https://lustrax.app/invite"},          {"watchYoutube", "https://lustrax.app/videos"},
     {"upgrade", "https://lustrax.app/upgrade"},
 };
 
-bool isLinkMethod(const std::string& method)
-{
+bool isLinkMethod(const std::string& method) {
     for (const auto& [name, url] : kDefaultLinks) {
         if (method == name) return true;
     }
@@ -73,8 +69,7 @@ bool isLinkMethod(const std::string& method)
 
 // Only a plain http(s) URL goes to the browser: no other scheme (file:, a handler) and no
 // characters a URL never contains.
-bool isSafeWebUrl(const std::string& url)
-{
+bool isSafeWebUrl(const std::string& url) {
     if (url.rfind("https://", 0) != 0 && url.rfind("http://", 0) != 0) return false;
     if (url.size() > 2000) return false;
     for (unsigned char c : url) {
@@ -85,8 +80,7 @@ bool isSafeWebUrl(const std::string& url)
 
 // ---- clock offset -----------------------------------------------------------------------------
 
-void measureTimeOffset()
-{
+void measureTimeOffset() {
     const std::string& url = settings().timeUrl;
     if (url.empty()) {
         engine::log("getTimeOffset: no server time URL; using the device clock");
@@ -126,27 +120,21 @@ void measureTimeOffset()
 
 class TestStoreDelegate : public AlertViewProtocol {
 public:
-    void onOk(int itemId) override
-    {
+    void onOk(int itemId) override {
         engine::log("Test store: article %d confirmed", itemId);
         BridgeCallbacks::postInAppPurchase(itemId);
     }
     void onCancel(int itemId) override { engine::log("Test store: article %d cancelled", itemId); }
 };
 
-TestStoreDelegate& storeDelegate()
-{
+TestStoreDelegate& storeDelegate() {
     static TestStoreDelegate* d = new TestStoreDelegate();
     return *d;
 }
 
-engine::Node* runningScene()
-{
-    return engine::Director::getInstance()->getRunningScene();
-}
+engine::Node* runningScene() { return engine::Director::getInstance()->getRunningScene(); }
 
-void openTestStore(int itemId)
-{
+void openTestStore(int itemId) {
     engine::Node* scene = runningScene();
     if (!scene) {
         engine::log("Test store: no scene to show the dialog on");
@@ -160,8 +148,7 @@ void openTestStore(int itemId)
 
 // ---- reward clip ------------------------------------------------------------------------------
 
-void showRewardClip()
-{
+void showRewardClip() {
     engine::Node* scene = runningScene();
     if (!scene) {
         engine::log("Reward clip: no scene to show it on");
@@ -176,14 +163,12 @@ void showRewardClip()
 // process, like the game's managers.
 class AllTimeScoreSender : public engine::Ref {
 public:
-    static AllTimeScoreSender* getInstance()
-    {
+    static AllTimeScoreSender* getInstance() {
         if (!me) me = new AllTimeScoreSender();
         return me;
     }
 
-    void submit(int score)
-    {
+    void submit(int score) {
         if (g_szClientKey.empty()) {
             engine::log("submitScore: a guest has no all-time board entry; score %d not sent", score);
             return;
@@ -201,23 +186,23 @@ public:
         // need the best of them.
         bool asking = !vWaiting.empty();
         vWaiting.push_back(score);
-        if (!asking) HttpTools::requestGet(configUrl, this, static_cast<HttpCallback>(&AllTimeScoreSender::onConfig));
+        if (!asking)
+            HttpTools::requestGet(configUrl, this, static_cast<HttpCallback>(&AllTimeScoreSender::onConfig));
     }
 
-    void onConfig(std::string reply)
-    {
+    void onConfig(std::string reply) {
         std::vector<int> waiting;
         waiting.swap(vWaiting);
         if (reply == "error" || !rememberAllTimeApis(reply) || getApi("SubmitScore").empty()) {
-            engine::log("submitScore: the server's configuration has no all-time board; %zu score(s) not sent",
-                        waiting.size());
+            engine::log(
+                "submitScore: the server's configuration has no all-time board; %zu score(s) not sent",
+                waiting.size());
             return;
         }
         for (int score : waiting) send(score);
     }
 
-    void onSubmitted(std::string reply)
-    {
+    void onSubmitted(std::string reply) {
         if (reply == "error") {
             engine::log("submitScore: the server could not be reached");
             return;
@@ -237,8 +222,7 @@ public:
 private:
     AllTimeScoreSender() = default;
 
-    void send(int score)
-    {
+    void send(int score) {
         // The key goes in the form body, which the request log shows redacted.
         std::string body = "k=" + htmlEscapedString(g_szClientKey) + "&s=" + std::to_string(score);
         HttpTools::requestPost(getApi("SubmitScore"), body, this,
@@ -251,8 +235,7 @@ private:
 
 AllTimeScoreSender* AllTimeScoreSender::me = nullptr;
 
-void showAllTimeBoard()
-{
+void showAllTimeBoard() {
     engine::Node* scene = runningScene();
     if (!scene) {
         engine::log("showLeaderboard: no scene to show it on");
@@ -263,14 +246,12 @@ void showAllTimeBoard()
 
 // ---- banner -----------------------------------------------------------------------------------
 
-engine::RefPtr<engine::Node>& banner()
-{
+engine::RefPtr<engine::Node>& banner() {
     static auto* b = new engine::RefPtr<engine::Node>();
     return *b;
 }
 
-void showBanner()
-{
+void showBanner() {
     engine::Node* scene = runningScene();
     if (!scene) return;
     auto& b = banner();
@@ -281,8 +262,9 @@ void showBanner()
         layer->setName("HouseBanner");
         // The bar is 100 design pixels high; its line grows with it on bigger screens.
         int fontSize = static_cast<int>(24 * getFitScale());
-        if (engine::Label* text = newLabel("Lustrax: a new shared game every two minutes", "Fonts/ROBOTO-BLACK.TTF",
-                                           fontSize, size.width / 2, height / 2, layer, 1, SCALE_NONE)) {
+        if (engine::Label* text =
+                newLabel("Lustrax: a new shared game every two minutes", "Fonts/ROBOTO-BLACK.TTF", fontSize,
+                         size.width / 2, height / 2, layer, 1, SCALE_NONE)) {
             text->setColor(engine::Color3B(255, 220, 120));
         }
         b = layer;
@@ -292,8 +274,7 @@ void showBanner()
     scene->addChild(b.get(), 1900);
 }
 
-void hideBanner()
-{
+void hideBanner() {
     auto& b = banner();
     if (b && b->getParent()) b->removeFromParentAndCleanup(true);
     b.reset();
@@ -307,16 +288,14 @@ public:
     long long due = 0;
 };
 
-NotificationTimer& notificationTimer()
-{
+NotificationTimer& notificationTimer() {
     static auto* t = new NotificationTimer();
     return *t;
 }
 
 const char* const kNotificationKey = "livesFullNotification";
 
-bool sendWithLibnotify(const std::string& title, const std::string& body)
-{
+bool sendWithLibnotify(const std::string& title, const std::string& body) {
     if (!notify_is_initted() && !notify_init("Lustrax")) return false;
     NotifyNotification* note = notify_notification_new(title.c_str(), body.c_str(), nullptr);
     GError* error = nullptr;
@@ -329,23 +308,20 @@ bool sendWithLibnotify(const std::string& title, const std::string& body)
     return shown;
 }
 
-void fireNotification()
-{
+void fireNotification() {
     auto& sender = settings().sender;
     bool shown = sender ? sender("Lustrax", "Your lives are full. Come and play!")
                         : sendWithLibnotify("Lustrax", "Your lives are full. Come and play!");
     engine::log("Lives notification %s", shown ? "shown" : "could not be shown");
 }
 
-void cancelNotification()
-{
+void cancelNotification() {
     NotificationTimer& timer = notificationTimer();
     timer.due = 0;
     engine::Director::getInstance()->getScheduler()->unschedule(&timer, kNotificationKey);
 }
 
-void displayNotification(int seconds)
-{
+void displayNotification(int seconds) {
     cancelNotification();
     // 0: the lives are already full, nothing to announce.
     if (seconds <= 0) return;
@@ -365,8 +341,7 @@ void displayNotification(int seconds)
 
 // ---- sharing ----------------------------------------------------------------------------------
 
-void shareScreenshot()
-{
+void shareScreenshot() {
     namespace fs = std::filesystem;
     fs::path source = fs::path(engine::FileUtils::writablePath()) / "screenshot.png";
     std::error_code ec;
@@ -397,35 +372,46 @@ void shareScreenshot()
 
 // ---- DesktopPlatform ----------------------------------------------------------------------------
 
-bool DesktopPlatform::handles(const std::string& method)
-{
-    static const char* const kMethods[] = {"getTimeOffset", "buy", "showVideoAds", "showBanner", "hideBanner",
-                                           "displayNotification", "cancelNotification", "shareImageToGooglePlus",
-                                           "submitScore", "showLeaderboard"};
+bool DesktopPlatform::handles(const std::string& method) {
+    static const char* const kMethods[] = {"getTimeOffset",      "buy",
+                                           "showVideoAds",       "showBanner",
+                                           "hideBanner",         "displayNotification",
+                                           "cancelNotification", "shareImageToGooglePlus",
+                                           "submitScore",        "showLeaderboard"};
     for (const char* m : kMethods) {
         if (method == m) return true;
     }
     return isLinkMethod(method);
 }
 
-void DesktopPlatform::call(const std::string& method, int number)
-{
-    if (method == "getTimeOffset") measureTimeOffset();
-    else if (method == "buy") openTestStore(number);
-    else if (method == "showVideoAds") showRewardClip();
-    else if (method == "showBanner") showBanner();
-    else if (method == "hideBanner") hideBanner();
-    else if (method == "displayNotification") displayNotification(number);
-    else if (method == "cancelNotification") cancelNotification();
-    else if (method == "shareImageToGooglePlus") shareScreenshot();
-    else if (method == "submitScore") AllTimeScoreSender::getInstance()->submit(number);
-    else if (method == "showLeaderboard") showAllTimeBoard();
-    else if (isLinkMethod(method)) openUrl(getLinkUrl(method));
-    else engine::log("Desktop platform: %s is not available", method.c_str());
+void DesktopPlatform::call(const std::string& method, int number) {
+    if (method == "getTimeOffset")
+        measureTimeOffset();
+    else if (method == "buy")
+        openTestStore(number);
+    else if (method == "showVideoAds")
+        showRewardClip();
+    else if (method == "showBanner")
+        showBanner();
+    else if (method == "hideBanner")
+        hideBanner();
+    else if (method == "displayNotification")
+        displayNotification(number);
+    else if (method == "cancelNotification")
+        cancelNotification();
+    else if (method == "shareImageToGooglePlus")
+        shareScreenshot();
+    else if (method == "submitScore")
+        AllTimeScoreSender::getInstance()->submit(number);
+    else if (method == "showLeaderboard")
+        showAllTimeBoard();
+    else if (isLinkMethod(method))
+        openUrl(getLinkUrl(method));
+    else
+        engine::log("Desktop platform: %s is not available", method.c_str());
 }
 
-void DesktopPlatform::setConfigUrl(const std::string& configUrl)
-{
+void DesktopPlatform::setConfigUrl(const std::string& configUrl) {
     const std::string suffix = "/client/ggs";
     std::string base = configUrl.substr(0, configUrl.find('?'));
     if (base.size() >= suffix.size() && base.compare(base.size() - suffix.size(), suffix.size(), suffix) == 0)
@@ -441,10 +427,11 @@ const std::string& DesktopPlatform::getConfigUrl() { return settings().configUrl
 void DesktopPlatform::setTimeUrl(const std::string& timeUrl) { settings().timeUrl = timeUrl; }
 const std::string& DesktopPlatform::getTimeUrl() { return settings().timeUrl; }
 
-void DesktopPlatform::setLinkUrl(const std::string& method, const std::string& url) { settings().links[method] = url; }
+void DesktopPlatform::setLinkUrl(const std::string& method, const std::string& url) {
+    settings().links[method] = url;
+}
 
-std::string DesktopPlatform::getLinkUrl(const std::string& method)
-{
+std::string DesktopPlatform::getLinkUrl(const std::string& method) {
     auto it = settings().links.find(method);
     if (it != settings().links.end()) return it->second;
     std::string variable = "LUSTRAX_LINK_";
@@ -458,17 +445,20 @@ std::string DesktopPlatform::getLinkUrl(const std::string& method)
 
 void DesktopPlatform::setBrowserCommand(const std::string& program) { settings().browser = program; }
 
-void DesktopPlatform::setPicturesDirectory(const std::string& directory) { settings().picturesDirectory = directory; }
+void DesktopPlatform::setPicturesDirectory(const std::string& directory) {
+    settings().picturesDirectory = directory;
+}
 
-std::string DesktopPlatform::getPicturesDirectory()
-{
+std::string DesktopPlatform::getPicturesDirectory() {
     if (!settings().picturesDirectory.empty()) return settings().picturesDirectory;
     if (const char* xdg = g_get_user_special_dir(G_USER_DIRECTORY_PICTURES); xdg && *xdg) return xdg;
     const char* home = std::getenv("HOME");
     return std::string(home && *home ? home : ".") + "/Pictures";
 }
 
-void DesktopPlatform::setNotificationSender(NotificationSender sender) { settings().sender = std::move(sender); }
+void DesktopPlatform::setNotificationSender(NotificationSender sender) {
+    settings().sender = std::move(sender);
+}
 void DesktopPlatform::setRewardClipSeconds(float seconds) { settings().clipSeconds = seconds; }
 float DesktopPlatform::getRewardClipSeconds() { return settings().clipSeconds; }
 
@@ -476,8 +466,7 @@ engine::Node* DesktopPlatform::getBanner() { return banner().get(); }
 bool DesktopPlatform::isNotificationScheduled() { return notificationTimer().due != 0; }
 long long DesktopPlatform::getNotificationDueTime() { return notificationTimer().due; }
 
-void DesktopPlatform::reset()
-{
+void DesktopPlatform::reset() {
     cancelNotification();
     hideBanner();
     AllTimeScoreSender::getInstance()->clear();
@@ -485,8 +474,7 @@ void DesktopPlatform::reset()
     s = Settings();
 }
 
-bool DesktopPlatform::openUrl(const std::string& url)
-{
+bool DesktopPlatform::openUrl(const std::string& url) {
     if (!isSafeWebUrl(url)) {
         engine::log("Open link refused: not a plain http(s) URL");
         return false;

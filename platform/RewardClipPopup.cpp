@@ -11,31 +11,28 @@
 #include "engine/ui/MenuItem.h"
 #include "ui/WidgetFactory.h"
 
-RewardClipPopup* RewardClipPopup::createWithLayer(engine::Node* parent, float seconds)
-{
-    return engine::makeAutoreleased(new RewardClipPopup(), [&](RewardClipPopup* p) {
-        return p->initWithLayer(parent, seconds);
-    });
+RewardClipPopup* RewardClipPopup::createWithLayer(engine::Node* parent, float seconds) {
+    return engine::makeAutoreleased(new RewardClipPopup(),
+                                    [&](RewardClipPopup* p) { return p->initWithLayer(parent, seconds); });
 }
 
-bool RewardClipPopup::initWithLayer(engine::Node* parent, float seconds)
-{
+bool RewardClipPopup::initWithLayer(engine::Node* parent, float seconds) {
     if (!PopupBase::initWithLayer(parent, "Images/Common/sprDialog", 1500, true)) return false;
     fTotal = fRemaining = seconds > 0 ? seconds : 0.1f;
     engine::Size panelSize = panel->getContentSize();
     float cx = panelSize.width / 2;
 
     // A heading and, smaller below it, what the clip is: one line of both ran to the panel's edges.
-    if (engine::Label* title = newLabel("Reward clip", "Fonts/ROBOTO-BLACK.TTF", 36, cx, panelSize.height * 0.78f, panel,
-                                        1, SCALE_NONE)) {
+    if (engine::Label* title = newLabel("Reward clip", "Fonts/ROBOTO-BLACK.TTF", 36, cx,
+                                        panelSize.height * 0.78f, panel, 1, SCALE_NONE)) {
         title->setColor(engine::Color3B(115, 84, 36));
     }
     if (engine::Label* note = newLabel("Desktop test - no ad network", "Fonts/ROBOTO-BLACK.TTF", 24, cx,
                                        panelSize.height * 0.70f, panel, 1, SCALE_NONE)) {
         note->setColor(engine::Color3B(115, 84, 36));
     }
-    lblCountdown = newLabel(std::to_string(static_cast<int>(std::ceil(fRemaining))), "Fonts/ROBOTO-BLACK.TTF", 60, cx,
-                            panelSize.height * 0.52f, panel, 1, SCALE_NONE);
+    lblCountdown = newLabel(std::to_string(static_cast<int>(std::ceil(fRemaining))), "Fonts/ROBOTO-BLACK.TTF",
+                            60, cx, panelSize.height * 0.52f, panel, 1, SCALE_NONE);
     if (lblCountdown) lblCountdown->setColor(engine::Color3B(115, 84, 36));
 
     // A bar that fills while the clip runs.
@@ -48,9 +45,9 @@ bool RewardClipPopup::initWithLayer(engine::Node* parent, float seconds)
     barFill->setAnchorPoint(engine::Vec2(0, 0));
     track->addChild(barFill);
 
-    engine::MenuItem* skipButton = newLabelButton("Skip", "Fonts/ROBOTO-BLACK.TTF", 34, cx, panelSize.height * 0.2f,
-                                                  [this](engine::MenuItem*) { skip(); },
-                                                  engine::Color3B(115, 84, 36), 1.0f);
+    engine::MenuItem* skipButton = newLabelButton(
+        "Skip", "Fonts/ROBOTO-BLACK.TTF", 34, cx, panelSize.height * 0.2f,
+        [this](engine::MenuItem*) { skip(); }, engine::Color3B(115, 84, 36), 1.0f);
     if (skipButton) {
         engine::Menu* menu = engine::Menu::createWithItems({skipButton});
         menu->setPosition(engine::Vec2(0, 0));
@@ -61,8 +58,7 @@ bool RewardClipPopup::initWithLayer(engine::Node* parent, float seconds)
     return true;
 }
 
-void RewardClipPopup::tick(float dt)
-{
+void RewardClipPopup::tick(float dt) {
     fRemaining -= dt;
     if (barFill) barFill->setScaleX(fRemaining <= 0 ? 1.0f : 1.0f - fRemaining / fTotal);
     if (lblCountdown)
@@ -74,8 +70,7 @@ void RewardClipPopup::tick(float dt)
     BridgeCallbacks::postInAppPurchase(kRewardItemId);
 }
 
-void RewardClipPopup::skip()
-{
+void RewardClipPopup::skip() {
     engine::log("Reward clip skipped");
     onCancel(false);
 }

@@ -29,7 +29,7 @@ class EventListenerTouchOneByOne;
 class EventListenerKeyboard;
 }  // namespace engine
 
-constexpr int GAME_END_SECOND = 109;   // the cycle second at which every game ends
+constexpr int GAME_END_SECOND = 109;  // the cycle second at which every game ends
 
 // Centre of the board: x in design pixels (fixed), y in points (set by each game scene's bars).
 extern float GEM_BOARD_X;
@@ -87,7 +87,7 @@ public:
     void disableResult(bool hide);
     void explodResult(GemExplodeMode mode, bool animate);
     // Matching rule helpers.
-    bool isInPlay(int x, int y) const;   // plain gem, status normal or moving
+    bool isInPlay(int x, int y) const;  // plain gem, status normal or moving
     bool matches(int x, int y, GemColor color) const;
 
     // -- specials, combo and bonus mode (GameSceneSpecial.cpp)
@@ -183,7 +183,7 @@ private:
     std::vector<engine::Sprite*> vHintSprites;
 
     int nBackground = 1;
-    engine::Node* pFlame = nullptr;       // the bonus-mode flame layer while it lasts
-    bool bBlackHoleEnding = false;        // the black hole's first end step has run
+    engine::Node* pFlame = nullptr;  // the bonus-mode flame layer while it lasts
+    bool bBlackHoleEnding = false;   // the black hole's first end step has run
     bool bGameOver = false;
 };

@@ -20,13 +20,11 @@ float GEM_BOARD_Y = 516.0f;
 
 bool GameScene::inBoard(int x, int y) { return cellOnBoard(x, y); }
 
-void GameScene::getZigZagGemMat()
-{
+void GameScene::getZigZagGemMat() {
     for (const Matrix& m : zigZagCells()) vZigZag.push_back(m);
 }
 
-void GameScene::initGame()
-{
+void GameScene::initGame() {
     engine::Size size = visibleSize();
     float s = getFitScale();
     for (int x = 0; x < 7; x++)
@@ -60,8 +58,7 @@ void GameScene::initGame()
     queuePowerups();
 }
 
-void GameScene::arrangeGemThread(float)
-{
+void GameScene::arrangeGemThread(float) {
     if (nArrangedGems == BOARD_CELLS) {
         unschedule(&GameScene::arrangeGemThread);
         startGame();
@@ -78,8 +75,7 @@ void GameScene::arrangeGemThread(float)
     nArrangedGems += 1;
 }
 
-void GameScene::startGame()
-{
+void GameScene::startGame() {
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++)
             if (arrGem[x][y]) arrGem[x][y]->setTouchable(true);
@@ -103,8 +99,7 @@ void GameScene::startGame()
     }
 }
 
-void GameScene::collapseAndRefill()
-{
+void GameScene::collapseAndRefill() {
     for (int x = 0; x < 7; x++) {
         int count = 0;
         for (int y = 0; y < 8; y++) {
@@ -136,8 +131,7 @@ void GameScene::collapseAndRefill()
     }
 }
 
-void GameScene::removeAllGems()
-{
+void GameScene::removeAllGems() {
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++)
             if (arrGem[x][y]) {

@@ -20,8 +20,7 @@ const Matrix matDirect[4] = {Matrix(-1, 0), Matrix(1, 0), Matrix(0, -1), Matrix(
 constexpr int kRepairPasses = 64;
 }  // namespace
 
-void GameScene::checkSolution()
-{
+void GameScene::checkSolution() {
     if (bGameOver) return;
     if (bHintShown) hideHint();
     nIdleSeconds = 0;
@@ -45,15 +44,15 @@ void GameScene::checkSolution()
     if (vSolution.size() < 3) vSolution.clear();
 }
 
-bool GameScene::repairPass()
-{
+bool GameScene::repairPass() {
     std::vector<Matrix> a, b;
     int parity = static_cast<int>(randomNumber() % 2);
     for (int x = parity; x < 7; x += 2) {
         a.clear();
         for (int y = 0; y < 8; y++) {
             Gem* gem = arrGem[x][y];
-            if (gem && gem->getType() == TYPE_NORMAL && gem->getStatus() == STATUS_NORMAL) a.push_back(Matrix(x, y));
+            if (gem && gem->getType() == TYPE_NORMAL && gem->getStatus() == STATUS_NORMAL)
+                a.push_back(Matrix(x, y));
             if (a.empty()) continue;
             Matrix c = a[randomNumber() % a.size()];
             b.push_back(c);
@@ -76,8 +75,7 @@ bool GameScene::repairPass()
     return !b.empty();
 }
 
-void GameScene::hintThread(float)
-{
+void GameScene::hintThread(float) {
     if (!bRunning) return;
     // A repair that could not finish (every gem sliding) is retried here.
     if (vSolution.size() < 3) {
@@ -93,8 +91,7 @@ void GameScene::hintThread(float)
     }
 }
 
-void GameScene::showHint()
-{
+void GameScene::showHint() {
     if (vSolution.size() < 3) checkSolution();
     bHintShown = true;
     float s = getFitScale();
@@ -107,8 +104,7 @@ void GameScene::showHint()
     }
 }
 
-void GameScene::hideHint()
-{
+void GameScene::hideHint() {
     bHintShown = false;
     for (engine::Sprite* marker : vHintSprites) {
         marker->stopAllActions();

@@ -35,8 +35,8 @@ namespace gamescene {
 
 engine::Size visibleSize() { return engine::Director::getInstance()->getVisibleSize(); }
 
-engine::Sprite* sprite(const std::string& name, float x, float y, engine::Node* parent, int zOrder, int scaleMode)
-{
+engine::Sprite* sprite(const std::string& name, float x, float y, engine::Node* parent, int zOrder,
+                       int scaleMode) {
     if (engine::Sprite* made = newSprite(name, x, y, parent, zOrder, scaleMode)) return made;
     engine::Sprite* empty = engine::Sprite::create();
     setScale(empty, scaleMode);
@@ -45,8 +45,7 @@ engine::Sprite* sprite(const std::string& name, float x, float y, engine::Node* 
     return empty;
 }
 
-engine::Sprite* firstFrameSprite(engine::Animation* animation)
-{
+engine::Sprite* firstFrameSprite(engine::Animation* animation) {
     if (animation && animation->getFrameCount() > 0)
         return engine::Sprite::createWithSpriteFrame(animation->getFrames().front().get());
     return engine::Sprite::create();
@@ -56,23 +55,20 @@ engine::Sprite* firstFrameSprite(engine::Animation* animation)
 
 using namespace gamescene;
 
-engine::Scene* GameScene::createScene()
-{
+engine::Scene* GameScene::createScene() {
     engine::Scene* scene = engine::Scene::create();
     GameScene* layer = GameScene::create();
     if (layer) scene->addChild(layer);
     return scene;
 }
 
-GameScene* GameScene::create()
-{
+GameScene* GameScene::create() {
     return engine::makeAutoreleased(new GameScene(), [](GameScene* g) { return g->init(); });
 }
 
 GameScene::~GameScene() = default;
 
-bool GameScene::init()
-{
+bool GameScene::init() {
     if (!engine::Layer::init()) return false;
     SCENEID = SCENE_GAME;
     createGUI();
@@ -80,20 +76,17 @@ bool GameScene::init()
     return true;
 }
 
-void GameScene::onEnter()
-{
+void GameScene::onEnter() {
     engine::Layer::onEnter();
     addTouchListener();
 }
 
-void GameScene::onExit()
-{
+void GameScene::onExit() {
     removeTouchListener();
     engine::Layer::onExit();
 }
 
-void GameScene::createGUI()
-{
+void GameScene::createGUI() {
     createBackground();
     createBar();
     createMenu();
@@ -101,8 +94,7 @@ void GameScene::createGUI()
 
 void GameScene::createMenu() {}
 
-void GameScene::createBackground()
-{
+void GameScene::createBackground() {
     GameBoardManager* board = GameBoardManager::getInstance();
     std::vector<int> colors(board->vColors.begin(), board->vColors.end());
     // Without a downloaded board there are no first two colours: background 1.
@@ -114,8 +106,7 @@ void GameScene::createBackground()
     GAMETIME->update();
 }
 
-void GameScene::createBar()
-{
+void GameScene::createBar() {
     engine::Size size = visibleSize();
     float W = size.width, H = size.height;
     float s = getFitScale();
@@ -135,15 +126,13 @@ void GameScene::createBar()
 
 namespace {
 // The left end of a 608-design-pixel span centred on the screen, in the top bar's own pixels.
-float barLeft(engine::Node* bar)
-{
+float barLeft(engine::Node* bar) {
     engine::Size size = visibleSize();
     return bar->convertToNodeSpace(engine::Vec2((size.width - 608 * getFitScale()) / 2, 0)).x;
 }
 }  // namespace
 
-void GameScene::createGemEnergy()
-{
+void GameScene::createGemEnergy() {
     float px = barLeft(sprTopBar);
     sprEnergyBar = sprite("Images/Game/GUI/magicBar2", px, 77, sprTopBar, 1, 5);
     sprEnergyBar->setAnchorPoint(engine::Vec2(0, 0.5f));
@@ -156,36 +145,36 @@ void GameScene::createGemEnergy()
     sprEnergyDiamond = sprite("Images/Game/GUI/magicBarDiamond", 249, 41, sprEnergyBar, 2, 5);
 }
 
-void GameScene::createTimeView()
-{
+void GameScene::createTimeView() {
     float px = barLeft(sprTopBar);
     engine::Size size = visibleSize();
     auto* plate = sprite("Images/Game/GUI/base_time", 640 - px, 74, sprTopBar, 1, 5);
     plate->setAnchorPoint(engine::Vec2(1, 0.5f));
     sprite("Images/Game/GUI/gameIcon_time", 4, 38, plate, 1, 5);
-    lblTime = newLabel("", "Fonts/ROBOTO-BLACK.TTF", static_cast<int>(30 * size.width / 640), 108, 29.5f, plate, 1, 5);
+    lblTime = newLabel("", "Fonts/ROBOTO-BLACK.TTF", static_cast<int>(30 * size.width / 640), 108, 29.5f,
+                       plate, 1, 5);
     lblTime->setColor(engine::Color3B(255, 255, 255));
     lblTime->setScale(640 / size.width);
     showTimeLabel(GAMETIME->nCycleTime);
 }
 
-void GameScene::createPowerupView()
-{
+void GameScene::createPowerupView() {
     engine::Size size = visibleSize();
     for (int kind = 0; kind < GEM_POWERUP_COUNT; kind++) {
-        std::string icon = "Images/Shop/" + Gem::getPowerupByString(static_cast<GemPowerUp>(kind)) + "_active";
+        std::string icon =
+            "Images/Shop/" + Gem::getPowerupByString(static_cast<GemPowerUp>(kind)) + "_active";
         auto* iconSprite = sprite(icon, 65 + 170 * kind, 43, sprBottomBar, 0, 5);
         sprite("Images/Shop/sprBadge", 102, 102, iconSprite, 0, 5);
         char text[16];
         snprintf(text, sizeof text, "%d", ME->nPowerup[kind]);
-        lblPowerup[kind] = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", static_cast<int>(20 * size.width / 640), 102, 102, iconSprite, 1, 5);
+        lblPowerup[kind] = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", static_cast<int>(20 * size.width / 640),
+                                    102, 102, iconSprite, 1, 5);
         lblPowerup[kind]->setColor(engine::Color3B(255, 255, 255));
         fitStockLabel(lblPowerup[kind]);
     }
 }
 
-void gamescene::fitStockLabel(engine::Label* label)
-{
+void gamescene::fitStockLabel(engine::Label* label) {
     if (!label) return;
     const float natural = 640 / visibleSize().width;
     const float badgeInside = 26;  // the 28-pixel badge less its rim, in the icon's pixels
@@ -193,16 +182,14 @@ void gamescene::fitStockLabel(engine::Label* label)
     label->setScale(width > badgeInside ? natural * badgeInside / width : natural);
 }
 
-void GameScene::setLabelNumber(engine::Label* label, int value)
-{
+void GameScene::setLabelNumber(engine::Label* label, int value) {
     if (!label) return;
     char text[16];
     snprintf(text, sizeof text, "%d", value);
     label->setString(text);
 }
 
-void GameScene::showTimeLabel(int cycleSecond)
-{
+void GameScene::showTimeLabel(int cycleSecond) {
     if (!lblTime) return;
     int left = GAME_END_SECOND - cycleSecond;
     char text[16];
@@ -210,8 +197,7 @@ void GameScene::showTimeLabel(int cycleSecond)
     lblTime->setString(text);
 }
 
-void GameScene::timeThread(float)
-{
+void GameScene::timeThread(float) {
     GAMETIME->update();
     int s = GAMETIME->nCycleTime;
     nGameTime = s;
@@ -227,14 +213,14 @@ void GameScene::timeThread(float)
         ResultScene::nScore = nScore;
         ResultScene::nGem = nGem;
         // The result scene proper takes over this hand-over when it lands.
-        engine::Director::getInstance()->replaceScene(engine::TransitionSlideInR::create(0.5f, ScoreScene::createScene()));
+        engine::Director::getInstance()->replaceScene(
+            engine::TransitionSlideInR::create(0.5f, ScoreScene::createScene()));
     } else if (s > 99) {
         playEffect("Sound/10secs.mp3");
     }
 }
 
-void GameScene::onKeyReleased(engine::KeyCode key, engine::Event*)
-{
+void GameScene::onKeyReleased(engine::KeyCode key, engine::Event*) {
     if (key != engine::KeyCode::Back || ActivityIndicator::me) return;
     if (PopupBase::TOTAL_POPUPS == 0 && !PopupBase::REMOVE_BACK_KEY) {
         AlertView* alert = AlertView::createWithLayer(this, "Would you like to quit game now?", 1, true, 1);
@@ -243,8 +229,7 @@ void GameScene::onKeyReleased(engine::KeyCode key, engine::Event*)
     PopupBase::REMOVE_BACK_KEY = false;
 }
 
-void GameScene::onOk(int)
-{
+void GameScene::onOk(int) {
 #ifdef LUSTRAX_HAS_MAIN_SCENE
     engine::Director::getInstance()->replaceScene(MainScene::createScene());
 #else

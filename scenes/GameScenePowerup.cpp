@@ -20,8 +20,7 @@ using namespace gamescene;
 namespace {
 constexpr float kPi = 3.14159265358979f;
 
-std::string gemPicture(const char* pattern, const char* a, const char* b = nullptr)
-{
+std::string gemPicture(const char* pattern, const char* a, const char* b = nullptr) {
     char name[128];
     if (b)
         snprintf(name, sizeof name, pattern, a, b);
@@ -31,16 +30,14 @@ std::string gemPicture(const char* pattern, const char* a, const char* b = nullp
 }
 }  // namespace
 
-void GameScene::queuePowerups()
-{
+void GameScene::queuePowerups() {
     // The queue starts each game empty, so it always equals the player's stock.
     g_vPowerUp.clear();
     for (int kind = 0; kind < GEM_POWERUP_COUNT; kind++)
         for (int i = 0; i < ME->nPowerup[kind]; i++) g_vPowerUp.push_back(static_cast<GemPowerUp>(kind));
 }
 
-void GameScene::powerupThread(float)
-{
+void GameScene::powerupThread(float) {
     if (!bRunning || nPowerupsOnBoard > 4) return;
     if (g_vPowerUp.empty()) {
         unschedule(&GameScene::powerupThread);
@@ -49,8 +46,7 @@ void GameScene::powerupThread(float)
     addPowerUp(g_vPowerUp.back());
 }
 
-void GameScene::addPowerUp(GemPowerUp kind)
-{
+void GameScene::addPowerUp(GemPowerUp kind) {
     std::vector<Matrix> candidates;
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++) candidates.push_back(Matrix(x, y));
@@ -71,8 +67,7 @@ void GameScene::addPowerUp(GemPowerUp kind)
     checkSolution();
 }
 
-void GameScene::powerupTouched(int x, int y)
-{
+void GameScene::powerupTouched(int x, int y) {
     Gem* gem = arrGem[x][y];
     vFound.clear();
     detectBonusMode();
@@ -87,8 +82,7 @@ void GameScene::powerupTouched(int x, int y)
     }
 }
 
-void GameScene::showPowerupEffect(std::vector<Matrix>* list, Gem* gem)
-{
+void GameScene::showPowerupEffect(std::vector<Matrix>* list, Gem* gem) {
     GemPowerUp kind = gem->getPowerUp();
     GemColor color = gem->getGemColor();
     float s = getFitScale();
@@ -97,7 +91,8 @@ void GameScene::showPowerupEffect(std::vector<Matrix>* list, Gem* gem)
                                      Gem::getColorByString(color).c_str());
     auto* flying = sprite(picture, gem->getPositionX(), gem->getPositionY(), this, 11, 3);
     flying->setScale(5 * s);
-    engine::Vec2 target = sprEnergyBar ? sprEnergyBar->convertToWorldSpaceAR(engine::Vec2()) : gem->getPosition();
+    engine::Vec2 target =
+        sprEnergyBar ? sprEnergyBar->convertToWorldSpaceAR(engine::Vec2()) : gem->getPosition();
     flying->runAction(sequence({engine::ScaleTo::create(0.1f, s), engine::MoveTo::create(0.5f, target),
                                 call([this, flying] { removeNode(flying); })}));
 
@@ -108,26 +103,33 @@ void GameScene::showPowerupEffect(std::vector<Matrix>* list, Gem* gem)
     fitStockLabel(lblPowerup[kind]);
 
     switch (kind) {
-    case POWERUP_BOMB: bombEffect(list, gem); break;
-    case POWERUP_COLOR: colorSplashEffect(list, gem); break;
-    case POWERUP_BLACKHOLE: blackHoleEffect(list, gem); break;
-    case POWERUP_SORT: sortEffect(gem); break;
-    default: break;
+        case POWERUP_BOMB:
+            bombEffect(list, gem);
+            break;
+        case POWERUP_COLOR:
+            colorSplashEffect(list, gem);
+            break;
+        case POWERUP_BLACKHOLE:
+            blackHoleEffect(list, gem);
+            break;
+        case POWERUP_SORT:
+            sortEffect(gem);
+            break;
+        default:
+            break;
     }
     nPowerupsOnBoard = std::max(0, nPowerupsOnBoard - 1);
     list->clear();
 }
 
-void GameScene::bombEffect(std::vector<Matrix>* list, Gem*)
-{
+void GameScene::bombEffect(std::vector<Matrix>* list, Gem*) {
     playEffect("Sound/bomb.mp3");
     addAroundGem(list);
     vExplode = *list;
     explodResult(EXPLODE_BOMB, true);
 }
 
-void GameScene::colorSplashEffect(std::vector<Matrix>* list, Gem* gem)
-{
+void GameScene::colorSplashEffect(std::vector<Matrix>* list, Gem* gem) {
     playEffect("Sound/colorsplash.mp3");
     GemColor color = gem->getGemColor();
     engine::Vec2 from = gem->getPosition();
@@ -157,8 +159,7 @@ void GameScene::colorSplashEffect(std::vector<Matrix>* list, Gem* gem)
     explodResult(EXPLODE_BOMB, true);
 }
 
-void GameScene::blackHoleEffect(std::vector<Matrix>* list, Gem* gem)
-{
+void GameScene::blackHoleEffect(std::vector<Matrix>* list, Gem* gem) {
     playEffect("Sound/blackhole.mp3");
     GemColor color = gem->getGemColor();
     Matrix own = gem->getMatrixPos();
@@ -168,7 +169,7 @@ void GameScene::blackHoleEffect(std::vector<Matrix>* list, Gem* gem)
     gem->convertToNormal(color);
     list->push_back(own);
     vExplode = *list;
-    vFound = *list;   // disableResult works on vFound; list is vFound itself when called from a touch
+    vFound = *list;  // disableResult works on vFound; list is vFound itself when called from a touch
     disableResult(true);
     bRunning = false;
     bBlackHoleEnding = false;
@@ -187,31 +188,34 @@ void GameScene::blackHoleEffect(std::vector<Matrix>* list, Gem* gem)
         engine::Vec2 toHole = hole - at;
         // Rotation is clockwise in degrees; 0 points up (+y) for the arm, whose anchor is its foot.
         float towardsHole = 90.0f - toHole.angle() * 180.0f / kPi;
-        std::string copyName = gemPicture("Images/Game/Gem/gem_%s", Gem::getColorByString(sucked->getGemColor()).c_str());
+        std::string copyName =
+            gemPicture("Images/Game/Gem/gem_%s", Gem::getColorByString(sucked->getGemColor()).c_str());
         auto* copy = sprite(copyName, at.x, at.y, this, 11, 3);
         char hand[64];
-        snprintf(hand, sizeof hand, "Images/Game/Effect/blackHole_hand%d", static_cast<int>(randomNumber() % 2) + 1);
+        snprintf(hand, sizeof hand, "Images/Game/Effect/blackHole_hand%d",
+                 static_cast<int>(randomNumber() % 2) + 1);
         engine::Size copySize = copy->getContentSize();
         auto* handSprite = sprite(hand, copySize.width / 2, copySize.height / 2, copy, 1, 5);
         handSprite->runAction(engine::RotateTo::create(0.1f, towardsHole));
-        copy->runAction(sequence({engine::MoveTo::create(0.3f, hole), call([this, copy] { removeNode(copy); })}));
+        copy->runAction(
+            sequence({engine::MoveTo::create(0.3f, hole), call([this, copy] { removeNode(copy); })}));
 
         char arm[64];
-        snprintf(arm, sizeof arm, "Images/Game/Effect/blackHole_arm%d", static_cast<int>(randomNumber() % 2) + 1);
+        snprintf(arm, sizeof arm, "Images/Game/Effect/blackHole_arm%d",
+                 static_cast<int>(randomNumber() % 2) + 1);
         auto* armSprite = sprite(arm, hole.x, hole.y, this, 10, 3);
         armSprite->setAnchorPoint(engine::Vec2(0.5f, 0));
         armSprite->setRotation(180.0f + towardsHole);
         float length = armSprite->getContentSize().height;
         float stretch = length > 0 ? toHole.length() / length : 1.0f;
         armSprite->setScaleY(stretch);
-        armSprite->runAction(sequence({engine::DelayTime::create(0.1f), engine::ScaleTo::create(0.3f, s, 0),
-                                       call([this] { blackHoleEnd(); }),
-                                       call([this, armSprite] { removeNode(armSprite); })}));
+        armSprite->runAction(
+            sequence({engine::DelayTime::create(0.1f), engine::ScaleTo::create(0.3f, s, 0),
+                      call([this] { blackHoleEnd(); }), call([this, armSprite] { removeNode(armSprite); })}));
     }
 }
 
-void GameScene::blackHoleEnd()
-{
+void GameScene::blackHoleEnd() {
     if (bGameOver) return;
     // Runs once per sucked-in gem; only the first does the work, the others recheck the board.
     if (bBlackHoleEnding) {
@@ -223,8 +227,7 @@ void GameScene::blackHoleEnd()
     explodResult(EXPLODE_NORMAL, true);
 }
 
-void GameScene::sortEffect(Gem* gem)
-{
+void GameScene::sortEffect(Gem* gem) {
     playEffect("Sound/supercube.mp3");
     int rows = static_cast<int>(g_nSuperCube.size());
     // The draw needs at least 9 rows. With fewer (a missing data file) only the used powerup gem

@@ -22,15 +22,13 @@ namespace {
 constexpr int kSpecialDraws = 200;
 }  // namespace
 
-void GameScene::energyThread(float)
-{
+void GameScene::energyThread(float) {
     if (!bRunning) return;
     if (nEnergy > 0) nEnergy -= 2;
     updateGemEnergy(nEnergy);
 }
 
-void GameScene::updateGemEnergy(int value)
-{
+void GameScene::updateGemEnergy(int value) {
     if (value >= 100) {
         showSpawning(-1, -1, true);
         addSpecial();
@@ -40,11 +38,11 @@ void GameScene::updateGemEnergy(int value)
     if (!texEnergy || !sprEnergyFill) return;
     engine::Size full = texEnergy->getContentSize();
     float width = full.width * static_cast<float>(std::max(value, 0)) / 100.0f;
-    sprEnergyFill->setSpriteFrame(engine::SpriteFrame::createWithTexture(texEnergy, engine::Rect(0, 0, width, full.height)));
+    sprEnergyFill->setSpriteFrame(
+        engine::SpriteFrame::createWithTexture(texEnergy, engine::Rect(0, 0, width, full.height)));
 }
 
-void GameScene::addSpecial()
-{
+void GameScene::addSpecial() {
     GemSpecial kind = static_cast<GemSpecial>(randomNumber() % 2);
     for (int i = 0; i < kSpecialDraws; i++) {
         int x = static_cast<int>(randomNumber() % 7);
@@ -56,16 +54,14 @@ void GameScene::addSpecial()
     checkSolution();
 }
 
-void GameScene::placeSpecialAt(int x, int y, GemSpecial kind)
-{
+void GameScene::placeSpecialAt(int x, int y, GemSpecial kind) {
     Gem* gem = arrGem[x][y];
     if (!gem->setType(TYPE_SPECIAL)) return;
     gem->setSpecial(kind);
     showSpawning(x, y, false);
 }
 
-void GameScene::showSpawning(int x, int y, bool atBar)
-{
+void GameScene::showSpawning(int x, int y, bool atBar) {
     auto* sparkle = firstFrameSprite(g_frmSpawning);
     sparkle->setOpacity(200);
     if (atBar) {
@@ -77,11 +73,11 @@ void GameScene::showSpawning(int x, int y, bool atBar)
         sparkle->setScale(getFitScale());
         addChild(sparkle, 10);
     }
-    sparkle->runAction(sequence({engine::Animate::create(g_frmSpawning), call([this, sparkle] { removeNode(sparkle); })}));
+    sparkle->runAction(
+        sequence({engine::Animate::create(g_frmSpawning), call([this, sparkle] { removeNode(sparkle); })}));
 }
 
-void GameScene::specialTouched(int x, int y)
-{
+void GameScene::specialTouched(int x, int y) {
     GemSpecial kind = arrGem[x][y]->getSpeical();
     detectBonusMode();
     vFound.clear();
@@ -95,7 +91,8 @@ void GameScene::specialTouched(int x, int y)
         vFound.push_back(Matrix(x, y));
         for (int dx = -2; dx <= 2; dx++)
             for (int dy = -2; dy <= 2; dy++)
-                if (inBoard(x + dx, y + dy) && isInPlay(x + dx, y + dy)) vFound.push_back(Matrix(x + dx, y + dy));
+                if (inBoard(x + dx, y + dy) && isInPlay(x + dx, y + dy))
+                    vFound.push_back(Matrix(x + dx, y + dy));
     }
     nPendingEffects += 1;
     vExplode = vFound;
@@ -104,8 +101,7 @@ void GameScene::specialTouched(int x, int y)
     showSpecialEffect(x, y, kind);
 }
 
-void GameScene::showSpecialEffect(int x, int y, GemSpecial kind)
-{
+void GameScene::showSpecialEffect(int x, int y, GemSpecial kind) {
     nScore += 50;
     nGem += 10;
     float s = getFitScale();
@@ -140,13 +136,13 @@ void GameScene::showSpecialEffect(int x, int y, GemSpecial kind)
         auto* rays2 = sprite("Images/Game/Effect/plasmaRays2", 185, 185, ring, 1, 5);
         rays2->runAction(engine::RepeatForever::create(engine::RotateBy::create(0.05f, -5)));
         ring->setScale(0);
-        ring->runAction(sequence({engine::ScaleTo::create(0.05f, s), engine::DelayTime::create(0.25f),
-                                  call([endStep] { endStep(true); }), call([this, ring] { removeNode(ring); })}));
+        ring->runAction(
+            sequence({engine::ScaleTo::create(0.05f, s), engine::DelayTime::create(0.25f),
+                      call([endStep] { endStep(true); }), call([this, ring] { removeNode(ring); })}));
     }
 }
 
-void GameScene::detectBonusMode()
-{
+void GameScene::detectBonusMode() {
     if (!bBonusMode) {
         GAMETIME->update();
         int sec = GAMETIME->nSecond;
@@ -161,8 +157,7 @@ void GameScene::detectBonusMode()
     nLastCrushSecond = GAMETIME->nSecond;
 }
 
-void GameScene::showFlame()
-{
+void GameScene::showFlame() {
     if (bBonusMode) return;
     bBonusMode = true;
     engine::Size size = visibleSize();
@@ -187,16 +182,14 @@ void GameScene::showFlame()
     layer->runAction(sequence({engine::DelayTime::create(5.0f), call([this, layer] { hideFlame(layer); })}));
 }
 
-void GameScene::hideFlame(engine::Node* flame)
-{
+void GameScene::hideFlame(engine::Node* flame) {
     bBonusMode = false;
     pFlame = nullptr;
     removeNode(flame);
     nCombo = 0;
 }
 
-void GameScene::removeNode(engine::Node* node)
-{
+void GameScene::removeNode(engine::Node* node) {
     // Keep the node alive until its own removal is done: removing the last child or stopping
     // the action that called us must not free it under our feet.
     node->retain();

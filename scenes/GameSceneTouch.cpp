@@ -12,14 +12,12 @@ namespace {
 const Matrix matDirect[4] = {Matrix(-1, 0), Matrix(1, 0), Matrix(0, -1), Matrix(0, 1)};
 }  // namespace
 
-void GameScene::addTouchListener()
-{
+void GameScene::addTouchListener() {
     pTouchListener = listenForTouches(true, 30);
     pKeyListener = listenForKeys();
 }
 
-void GameScene::removeTouchListener()
-{
+void GameScene::removeTouchListener() {
     if (pTouchListener) {
         engine::Director::getInstance()->getEventDispatcher()->removeEventListener(pTouchListener);
         pTouchListener = nullptr;
@@ -30,15 +28,13 @@ void GameScene::removeTouchListener()
     }
 }
 
-bool GameScene::onTouchBegan(engine::Touch* touch, engine::Event*)
-{
+bool GameScene::onTouchBegan(engine::Touch* touch, engine::Event*) {
     if (!bRunning) return true;
     touchAt(engine::Node::convertViewToWorld(touch->getLocationInView()));
     return true;
 }
 
-void GameScene::touchAt(const engine::Vec2& point)
-{
+void GameScene::touchAt(const engine::Vec2& point) {
     if (!bRunning) return;
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++) {
@@ -50,33 +46,30 @@ void GameScene::touchAt(const engine::Vec2& point)
         }
 }
 
-bool GameScene::isInPlay(int x, int y) const
-{
+bool GameScene::isInPlay(int x, int y) const {
     Gem* gem = gemAt(x, y);
     if (!gem || gem->getType() != TYPE_NORMAL) return false;
     GemStatus st = gem->getStatus();
     return st == STATUS_NORMAL || st == STATUS_MOVING;
 }
 
-bool GameScene::matches(int x, int y, GemColor color) const
-{
+bool GameScene::matches(int x, int y, GemColor color) const {
     return isInPlay(x, y) && arrGem[x][y]->getGemColor() == color;
 }
 
-void GameScene::gemTouched(int x, int y)
-{
+void GameScene::gemTouched(int x, int y) {
     if (!bRunning) return;
     Gem* gem = arrGem[x][y];
     if (!gem) return;
     switch (gem->getType()) {
-    case TYPE_SPECIAL:
-        specialTouched(x, y);
-        return;
-    case TYPE_POWERUP:
-        powerupTouched(x, y);
-        return;
-    default:
-        break;
+        case TYPE_SPECIAL:
+            specialTouched(x, y);
+            return;
+        case TYPE_POWERUP:
+            powerupTouched(x, y);
+            return;
+        default:
+            break;
     }
     clearGemChecked(bChecked);
     vFound.clear();
@@ -92,8 +85,7 @@ void GameScene::gemTouched(int x, int y)
     explodResult(bBonusMode ? EXPLODE_FIRE : EXPLODE_NORMAL, true);
 }
 
-void GameScene::findSameGem(int x, int y, bool forTouch)
-{
+void GameScene::findSameGem(int x, int y, bool forTouch) {
     std::vector<Matrix>& list = forTouch ? vFound : vSolution;
     bool(&marks)[7][8] = forTouch ? bChecked : bSolutionChecked;
     list.push_back(Matrix(x, y));
@@ -105,22 +97,19 @@ void GameScene::findSameGem(int x, int y, bool forTouch)
     }
 }
 
-void GameScene::clearGemChecked(bool marks[7][8])
-{
+void GameScene::clearGemChecked(bool marks[7][8]) {
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++) marks[x][y] = false;
 }
 
-bool GameScene::inArea(std::vector<Matrix>* list, int x, int y)
-{
+bool GameScene::inArea(std::vector<Matrix>* list, int x, int y) {
     if (!inBoard(x, y)) return true;
     for (const Matrix& m : *list)
         if (m.x == x && m.y == y) return true;
     return false;
 }
 
-void GameScene::addAroundGem(std::vector<Matrix>* list)
-{
+void GameScene::addAroundGem(std::vector<Matrix>* list) {
     size_t n = list->size();
     for (size_t i = 0; i < n; i++) {
         Matrix c = (*list)[i];
@@ -138,15 +127,13 @@ void GameScene::addAroundGem(std::vector<Matrix>* list)
     }
 }
 
-void GameScene::disableResult(bool hide)
-{
+void GameScene::disableResult(bool hide) {
     nCombo = 0;
     for (const Matrix& m : vFound)
         if (Gem* gem = arrGem[m.x][m.y]) gem->disableGem(hide);
 }
 
-void GameScene::explodResult(GemExplodeMode mode, bool animate)
-{
+void GameScene::explodResult(GemExplodeMode mode, bool animate) {
     // An effect that ends after the game is over finds the board already gone.
     if (bGameOver) return;
     for (const Matrix& m : vExplode)

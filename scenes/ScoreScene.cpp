@@ -14,20 +14,17 @@
 #include "scenes/ResultScene.h"
 #include "ui/WidgetFactory.h"
 
-engine::Scene* ScoreScene::createScene()
-{
+engine::Scene* ScoreScene::createScene() {
     engine::Scene* scene = engine::Scene::create();
     if (ScoreScene* layer = ScoreScene::create()) scene->addChild(layer);
     return scene;
 }
 
-ScoreScene* ScoreScene::create()
-{
+ScoreScene* ScoreScene::create() {
     return engine::makeAutoreleased(new ScoreScene(), [](ScoreScene* s) { return s->init(); });
 }
 
-bool ScoreScene::init()
-{
+bool ScoreScene::init() {
     if (!engine::Layer::init()) return false;
     engine::Size size = engine::Director::getInstance()->getVisibleSize();
     newSprite("Images/Game/GUI/bg_1", size.width / 2, size.height / 2, this, 0, 0);
@@ -42,8 +39,7 @@ bool ScoreScene::init()
     return true;
 }
 
-void ScoreScene::nextGameThread(float)
-{
+void ScoreScene::nextGameThread(float) {
     GAMETIME->update();
     int s = GAMETIME->nCycleTime;
     if (s >= 140 && !bNextRequested) {

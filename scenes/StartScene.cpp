@@ -26,14 +26,14 @@ bool StartScene::init() {
     engine::Size size = engine::Director::getInstance()->getVisibleSize();
     newSprite("Images/Game/GUI/bg_1", size.width / 2, size.height / 2, this, 0, SCALE_STRETCH);
     int fontSize = static_cast<int>(72 * getFitScale());
-    if (engine::Label* title = newLabel("Lustrax", "Fonts/ROBOTO-BLACK.TTF", fontSize, getX(320), getY(500), this, 1,
-                                        SCALE_NONE)) {
+    if (engine::Label* title = newLabel("Lustrax", "Fonts/ROBOTO-BLACK.TTF", fontSize, getX(320), getY(500),
+                                        this, 1, SCALE_NONE)) {
         title->setName("title");
         title->setColor(engine::Color3B(255, 255, 255));
     }
     auto click = [this](engine::MenuItem* item) { onClick(item, item->getTag()); };
-    if (engine::MenuItemImage* play = newButton("Images/MainMenu/btnPlay", getX(320), getY(760), click, true,
-                                                SCALE_FIT)) {
+    if (engine::MenuItemImage* play =
+            newButton("Images/MainMenu/btnPlay", getX(320), getY(760), click, true, SCALE_FIT)) {
         play->setTag(0);
         play->setName("play");
         engine::Menu* menu = engine::Menu::createWithItems({play});

@@ -10,21 +10,19 @@
 
 ActivityIndicator* ActivityIndicator::me = nullptr;
 
-ActivityIndicator* ActivityIndicator::getInstance()
-{
+ActivityIndicator* ActivityIndicator::getInstance() {
     if (!me) {
-        me = engine::makeAutoreleased(new ActivityIndicator(), [](ActivityIndicator* a) { return a->init(); });
+        me =
+            engine::makeAutoreleased(new ActivityIndicator(), [](ActivityIndicator* a) { return a->init(); });
     }
     return me;
 }
 
-ActivityIndicator::~ActivityIndicator()
-{
+ActivityIndicator::~ActivityIndicator() {
     if (me == this) me = nullptr;
 }
 
-bool ActivityIndicator::init()
-{
+bool ActivityIndicator::init() {
     if (!initWithColor(engine::Color4B(0, 0, 0, 150))) return false;
     engine::Size size = engine::Director::getInstance()->getVisibleSize();
     spinner = engine::Sprite::create("ActivityIndicator/ActivityIndicatorWhite.png");
@@ -39,8 +37,7 @@ bool ActivityIndicator::init()
     return true;
 }
 
-void ActivityIndicator::startAnimating(engine::Node* node)
-{
+void ActivityIndicator::startAnimating(engine::Node* node) {
     if (!node) return;
     if (bAnimating) return;  // already shown: a second start would stack the spin
     bAnimating = true;
@@ -53,8 +50,7 @@ void ActivityIndicator::startAnimating(engine::Node* node)
         engine::DelayTime::create(0.1f))));
 }
 
-void ActivityIndicator::stopAnimating()
-{
+void ActivityIndicator::stopAnimating() {
     if (!bAnimating) {
         // An instance made by getInstance() and never shown must not count as on screen.
         if (me == this && !getParent()) me = nullptr;
@@ -67,18 +63,15 @@ void ActivityIndicator::stopAnimating()
     removeFromParentAndCleanup(true);
 }
 
-void ActivityIndicator::updateVisibility()
-{
+void ActivityIndicator::updateVisibility() {
     if (bHideWhenStopped && !bAnimating) spinner->setVisible(false);
 }
 
-void ActivityIndicator::setPosition(const engine::Vec2& position)
-{
+void ActivityIndicator::setPosition(const engine::Vec2& position) {
     if (spinner) spinner->setPosition(position);
 }
 
-void ActivityIndicator::onEnter()
-{
+void ActivityIndicator::onEnter() {
     engine::LayerColor::onEnter();
     if (bAnimating && !me) me = this;
     if (!bListening) {
@@ -87,17 +80,13 @@ void ActivityIndicator::onEnter()
     }
 }
 
-void ActivityIndicator::onExit()
-{
+void ActivityIndicator::onExit() {
     // Leaving the stage with its screen: it is no longer shown.
     if (me == this) me = nullptr;
     engine::LayerColor::onExit();
 }
 
-bool ActivityIndicator::onTouchBegan(engine::Touch*, engine::Event*)
-{
-    return true;
-}
+bool ActivityIndicator::onTouchBegan(engine::Touch*, engine::Event*) { return true; }
 
 void ActivityIndicator::onTouchMoved(engine::Touch*, engine::Event*) {}
 

@@ -12,8 +12,7 @@
 namespace {
 
 // A button whose picture is missing still works (newButton has logged the failure).
-engine::MenuItem* makeButton(const std::string& image, float x, float y, ClickCallback callback)
-{
+engine::MenuItem* makeButton(const std::string& image, float x, float y, ClickCallback callback) {
     engine::MenuItem* item = newButton(image, x, y, callback, true, SCALE_NONE);
     if (!item) {
         item = engine::MenuItem::create(std::move(callback));
@@ -26,17 +25,15 @@ engine::MenuItem* makeButton(const std::string& image, float x, float y, ClickCa
 
 }  // namespace
 
-AlertView* AlertView::createWithLayer(engine::Node* parent, const std::string& message, int okTag, bool hasCancel,
-                                      int cancelTag)
-{
+AlertView* AlertView::createWithLayer(engine::Node* parent, const std::string& message, int okTag,
+                                      bool hasCancel, int cancelTag) {
     return engine::makeAutoreleased(new AlertView(), [&](AlertView* a) {
         return a->initWithLayer(parent, message, okTag, hasCancel, cancelTag);
     });
 }
 
 bool AlertView::initWithLayer(engine::Node* parent, const std::string& message, int okTag, bool hasCancel,
-                              int cancelTag)
-{
+                              int cancelTag) {
     if (!PopupBase::initWithLayer(parent, "Images/Common/sprAlert", 1000, true)) return false;
     szMessage = message;
     bHasCancel = hasCancel;
@@ -67,8 +64,7 @@ bool AlertView::initWithLayer(engine::Node* parent, const std::string& message, 
     return true;
 }
 
-void AlertView::fitMessage()
-{
+void AlertView::fitMessage() {
     if (!lblMessage) return;
     // The message stays centred on its point; a long one would grow over the buttons below it
     // (and past the panel's top edge), so it takes a smaller font, keeping its wrap width, and is
@@ -86,18 +82,18 @@ void AlertView::fitMessage()
     if (height > room) lblMessage->setScale(room / height);
 }
 
-void AlertView::leftJustify()
-{
+void AlertView::leftJustify() {
     if (lblMessage) lblMessage->setHorizontalAlignment(engine::TextHAlignment::Left);
 }
 
-void AlertView::onClick(engine::MenuItem*, int tag)
-{
+void AlertView::onClick(engine::MenuItem*, int tag) {
     AlertViewProtocol* delegate = pDelegate;
     int okTag = nOkTag;
     int cancelTag = nCancelTag;
     onCancel(false);  // may release this alert: only the copies above are used after it
     if (!delegate) return;
-    if (tag == 1) delegate->onOk(okTag);
-    else if (tag == 2) delegate->onCancel(cancelTag);
+    if (tag == 1)
+        delegate->onOk(okTag);
+    else if (tag == 2)
+        delegate->onCancel(cancelTag);
 }

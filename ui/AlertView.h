@@ -21,9 +21,10 @@ public:
 
 class AlertView : public PopupBase {
 public:
-    static AlertView* createWithLayer(engine::Node* parent, const std::string& message, int okTag, bool hasCancel,
-                                      int cancelTag);
-    bool initWithLayer(engine::Node* parent, const std::string& message, int okTag, bool hasCancel, int cancelTag);
+    static AlertView* createWithLayer(engine::Node* parent, const std::string& message, int okTag,
+                                      bool hasCancel, int cancelTag);
+    bool initWithLayer(engine::Node* parent, const std::string& message, int okTag, bool hasCancel,
+                       int cancelTag);
 
     void setDelegate(AlertViewProtocol* delegate) { pDelegate = delegate; }
     AlertViewProtocol* getDelegate() const { return pDelegate; }

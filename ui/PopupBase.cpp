@@ -14,15 +14,13 @@ int PopupBase::TOTAL_POPUPS = 0;
 int PopupBase::CNT_POPUP = 0;
 bool PopupBase::REMOVE_BACK_KEY = false;
 
-PopupBase* PopupBase::createWithLayer(engine::Node* parent, const std::string& background, int zOrder, bool modal)
-{
-    return engine::makeAutoreleased(new PopupBase(), [&](PopupBase* p) {
-        return p->initWithLayer(parent, background, zOrder, modal);
-    });
+PopupBase* PopupBase::createWithLayer(engine::Node* parent, const std::string& background, int zOrder,
+                                      bool modal) {
+    return engine::makeAutoreleased(
+        new PopupBase(), [&](PopupBase* p) { return p->initWithLayer(parent, background, zOrder, modal); });
 }
 
-bool PopupBase::initWithLayer(engine::Node* parent, const std::string& background, int zOrder, bool modal)
-{
+bool PopupBase::initWithLayer(engine::Node* parent, const std::string& background, int zOrder, bool modal) {
     if (!initWithColor(engine::Color4B(0, 0, 0, modal ? 128 : 0))) return false;
     bModal = modal;
 
@@ -47,18 +45,16 @@ bool PopupBase::initWithLayer(engine::Node* parent, const std::string& backgroun
     return true;
 }
 
-void PopupBase::animation(engine::Node* sprite)
-{
+void PopupBase::animation(engine::Node* sprite) {
     if (!sprite) return;
     float s = sprite->getScale();
     sprite->setScale(0);
-    sprite->runAction(engine::Sequence::create(engine::ScaleTo::create(0.5f, s), engine::ScaleTo::create(0.1f, 0.9f * s),
-                                               engine::ScaleTo::create(0.1f, 1.05f * s),
-                                               engine::ScaleTo::create(0.05f, s)));
+    sprite->runAction(engine::Sequence::create(
+        engine::ScaleTo::create(0.5f, s), engine::ScaleTo::create(0.1f, 0.9f * s),
+        engine::ScaleTo::create(0.1f, 1.05f * s), engine::ScaleTo::create(0.05f, s)));
 }
 
-void PopupBase::onEnter()
-{
+void PopupBase::onEnter() {
     engine::LayerColor::onEnter();
     if (bModal && !bListening) {
         bListening = true;
@@ -67,20 +63,13 @@ void PopupBase::onEnter()
     }
 }
 
-void PopupBase::onExit()
-{
-    engine::LayerColor::onExit();
-}
+void PopupBase::onExit() { engine::LayerColor::onExit(); }
 
-bool PopupBase::onTouchBegan(engine::Touch*, engine::Event*)
-{
-    return true;
-}
+bool PopupBase::onTouchBegan(engine::Touch*, engine::Event*) { return true; }
 
 void PopupBase::onTouchMoved(engine::Touch*, engine::Event*) {}
 
-void PopupBase::onTouchEnded(engine::Touch* touch, engine::Event*)
-{
+void PopupBase::onTouchEnded(engine::Touch* touch, engine::Event*) {
     if (ActivityIndicator::me) return;
     engine::Vec2 point = engine::Node::convertViewToWorld(touch->getLocationInView());
     // The panel's box is in this layer's space; the layer sits at the origin of the world.
@@ -88,8 +77,7 @@ void PopupBase::onTouchEnded(engine::Touch* touch, engine::Event*)
     if (!panel->getBoundingBox().containsPoint(local)) onCancel(false);
 }
 
-void PopupBase::onKeyReleased(engine::KeyCode key, engine::Event*)
-{
+void PopupBase::onKeyReleased(engine::KeyCode key, engine::Event*) {
     if (ActivityIndicator::me) return;
     if (key == engine::KeyCode::Back && CNT_POPUP == 0) {
         // Count this popup's turn before it goes, so the later popups see the press as taken.
@@ -104,8 +92,7 @@ void PopupBase::onKeyReleased(engine::KeyCode key, engine::Event*)
     if (CNT_POPUP == TOTAL_POPUPS + 1) CNT_POPUP = 0;
 }
 
-void PopupBase::onCancel(bool byBackKey)
-{
+void PopupBase::onCancel(bool byBackKey) {
     --TOTAL_POPUPS;
     if (TOTAL_POPUPS < 0) TOTAL_POPUPS = 0;
     REMOVE_BACK_KEY = byBackKey;
@@ -115,8 +102,7 @@ void PopupBase::onCancel(bool byBackKey)
     removeFromParentAndCleanup(true);
 }
 
-void PopupBase::initPopupBase()
-{
+void PopupBase::initPopupBase() {
     TOTAL_POPUPS = 0;
     CNT_POPUP = 0;
     REMOVE_BACK_KEY = false;

@@ -13,7 +13,8 @@ class Sprite;
 
 class PopupBase : public engine::LayerColor {
 public:
-    static PopupBase* createWithLayer(engine::Node* parent, const std::string& background, int zOrder, bool modal);
+    static PopupBase* createWithLayer(engine::Node* parent, const std::string& background, int zOrder,
+                                      bool modal);
     bool initWithLayer(engine::Node* parent, const std::string& background, int zOrder, bool modal);
 
     // The opening bounce (0.75 s), applied to the panel.

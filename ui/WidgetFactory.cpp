@@ -59,31 +59,33 @@ void setScale(engine::Node* node, int mode) {
     if (!node) return;
     engine::Size size = visible();
     switch (mode) {
-    case SCALE_STRETCH:
-        node->setScaleX(size.width / static_cast<float>(DESIGN_WIDTH));
-        node->setScaleY(size.height / static_cast<float>(DESIGN_HEIGHT));
-        break;
-    case SCALE_WIDTH:
-        node->setScale(size.width / static_cast<float>(DESIGN_WIDTH));
-        break;
-    case SCALE_HEIGHT:
-        node->setScale(size.height / static_cast<float>(DESIGN_HEIGHT));
-        break;
-    case SCALE_FIT:
-        node->setScale(getFitScale());
-        break;
-    case SCALE_FILL: {
-        double sx = static_cast<double>(size.width) / DESIGN_WIDTH;
-        double sy = static_cast<double>(size.height) / DESIGN_HEIGHT;
-        node->setScale(static_cast<float>(sx > sy ? sx : sy));
-        break;
-    }
-    default:
-        break;
+        case SCALE_STRETCH:
+            node->setScaleX(size.width / static_cast<float>(DESIGN_WIDTH));
+            node->setScaleY(size.height / static_cast<float>(DESIGN_HEIGHT));
+            break;
+        case SCALE_WIDTH:
+            node->setScale(size.width / static_cast<float>(DESIGN_WIDTH));
+            break;
+        case SCALE_HEIGHT:
+            node->setScale(size.height / static_cast<float>(DESIGN_HEIGHT));
+            break;
+        case SCALE_FIT:
+            node->setScale(getFitScale());
+            break;
+        case SCALE_FILL: {
+            double sx = static_cast<double>(size.width) / DESIGN_WIDTH;
+            double sy = static_cast<double>(size.height) / DESIGN_HEIGHT;
+            node->setScale(static_cast<float>(sx > sy ? sx : sy));
+            break;
+        }
+        default:
+            break;
     }
 }
 
-std::string getFullPath(const std::string& folder, const std::string& fileName) { return folder + "/" + fileName; }
+std::string getFullPath(const std::string& folder, const std::string& fileName) {
+    return folder + "/" + fileName;
+}
 
 engine::Sprite* newSprite(const std::string& name, float x, float y, engine::Node* parent, int zOrder,
                           int scaleMode) {
@@ -109,7 +111,9 @@ engine::MenuItemImage* newButton(const std::string& name, float x, float y, Clic
         if (normal && pressed) {
             // The pressed picture is the same one, 100 darker in every channel.
             engine::Color3B color = normal->getColor();
-            auto darker = [](uint8_t channel) { return static_cast<uint8_t>(channel > 100 ? channel - 100 : 0); };
+            auto darker = [](uint8_t channel) {
+                return static_cast<uint8_t>(channel > 100 ? channel - 100 : 0);
+            };
             pressed->setColor(engine::Color3B(darker(color.r), darker(color.g), darker(color.b)));
             button = engine::MenuItemImage::createWithNodes(normal, pressed, nullptr, std::move(callback));
         }
@@ -136,7 +140,8 @@ engine::MenuItemToggle* newToggleButton(const std::string& name, float x, float 
         on = engine::MenuItemImage::create(onFile, onFile);
         off = engine::MenuItemImage::create(offFile, offFile);
     } else {
-        on = engine::MenuItemImage::create(imageFile(name, "btn_", "on_normal"), imageFile(name, "btn_", "on_pressed"));
+        on = engine::MenuItemImage::create(imageFile(name, "btn_", "on_normal"),
+                                           imageFile(name, "btn_", "on_pressed"));
         off = engine::MenuItemImage::create(imageFile(name, "btn_", "off_normal"),
                                             imageFile(name, "btn_", "off_pressed"));
     }
@@ -155,7 +160,8 @@ engine::MenuItemLabel* newLabelButton(const std::string& text, const std::string
                                       float x, float y, ClickCallback callback, const engine::Color3B& color,
                                       float sharpness) {
     if (!(sharpness > 0)) sharpness = 1;  // a zero factor would make an infinite scale
-    engine::Label* label = engine::Label::createWithTTF(text, fontFile, static_cast<float>(fontSize) * sharpness);
+    engine::Label* label =
+        engine::Label::createWithTTF(text, fontFile, static_cast<float>(fontSize) * sharpness);
     if (!label) {
         engine::log("newLabelButton: cannot make a label with %s", fontFile.c_str());
         return nullptr;
@@ -171,8 +177,9 @@ engine::MenuItemLabel* newLabelButton(const std::string& text, const std::string
 
 engine::Label* newLabel(const std::string& text, const std::string& fontFile, int fontSize, float x, float y,
                         engine::Node* parent, int zOrder, int scaleMode) {
-    engine::Label* label = engine::Label::createWithTTF(text, fontFile, static_cast<float>(fontSize), engine::Size(0, 0),
-                                                        engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+    engine::Label* label =
+        engine::Label::createWithTTF(text, fontFile, static_cast<float>(fontSize), engine::Size(0, 0),
+                                     engine::TextHAlignment::Left, engine::TextVAlignment::Top);
     if (!label) {
         engine::log("newLabel: cannot make a label with %s", fontFile.c_str());
         return nullptr;

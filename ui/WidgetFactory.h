@@ -24,12 +24,12 @@ constexpr int DESIGN_HEIGHT = 1136;
 
 // Scale modes of setScale and the factories.
 enum ScaleMode {
-    SCALE_STRETCH = 0,   // W/640 horizontally, H/1136 vertically
-    SCALE_WIDTH = 1,     // W/640
-    SCALE_HEIGHT = 2,    // H/1136
-    SCALE_FIT = 3,       // min of the two
-    SCALE_FILL = 4,      // max of the two
-    SCALE_NONE = 5,      // natural size (any other value too)
+    SCALE_STRETCH = 0,  // W/640 horizontally, H/1136 vertically
+    SCALE_WIDTH = 1,    // W/640
+    SCALE_HEIGHT = 2,   // H/1136
+    SCALE_FIT = 3,      // min of the two
+    SCALE_FILL = 4,     // max of the two
+    SCALE_NONE = 5,     // natural size (any other value too)
 };
 
 // Screens bind their onClick(sender, tag) into it.

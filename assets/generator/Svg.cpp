@@ -23,7 +23,8 @@ std::string css(Rgb c) {
 }
 
 Rgb mix(Rgb a, Rgb b, double t) {
-    return {clamp255(a.r + (b.r - a.r) * t), clamp255(a.g + (b.g - a.g) * t), clamp255(a.b + (b.b - a.b) * t)};
+    return {clamp255(a.r + (b.r - a.r) * t), clamp255(a.g + (b.g - a.g) * t),
+            clamp255(a.b + (b.b - a.b) * t)};
 }
 Rgb lighter(Rgb c, double t) { return mix(c, {255, 255, 255}, t); }
 Rgb darker(Rgb c, double t) { return mix(c, {0, 0, 0}, t); }
@@ -60,8 +61,8 @@ std::string radial(const std::string& id, Rgb inner, Rgb outer, double cx, doubl
 }
 
 std::string glow(const std::string& id, Rgb c, double innerOpacity) {
-    return "<radialGradient id=\"" + id + "\"><stop offset=\"0\" stop-color=\"" + css(c) + "\" stop-opacity=\"" +
-           num(innerOpacity) + "\"/><stop offset=\"1\" stop-color=\"" + css(c) +
+    return "<radialGradient id=\"" + id + "\"><stop offset=\"0\" stop-color=\"" + css(c) +
+           "\" stop-opacity=\"" + num(innerOpacity) + "\"/><stop offset=\"1\" stop-color=\"" + css(c) +
            "\" stop-opacity=\"0\"/></radialGradient>";
 }
 
@@ -72,8 +73,8 @@ std::string rect(double x, double y, double w, double h, double rx, const std::s
 }
 
 std::string circle(double cx, double cy, double r, const std::string& fill, const std::string& extra) {
-    return "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(r) + "\" fill=\"" + fill + "\" " +
-           extra + "/>\n";
+    return "<circle cx=\"" + num(cx) + "\" cy=\"" + num(cy) + "\" r=\"" + num(r) + "\" fill=\"" + fill +
+           "\" " + extra + "/>\n";
 }
 
 std::string polygon(const std::vector<std::pair<double, double>>& pts, const std::string& fill,
@@ -103,11 +104,20 @@ std::string escape(const std::string& s) {
     std::string out;
     for (char c : s) {
         switch (c) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        default: out += c;
+            case '&':
+                out += "&amp;";
+                break;
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '"':
+                out += "&quot;";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -117,8 +127,9 @@ std::string label(const std::string& text, double x, double y, double size, cons
                   int weight, const std::string& extra) {
     // dominant-baseline is not honoured everywhere: shift the baseline by 0.36 em instead.
     return "<text x=\"" + num(x) + "\" y=\"" + num(y + size * 0.36) +
-           "\" font-family=\"Roboto\" font-weight=\"" + std::to_string(weight) + "\" font-size=\"" + num(size) +
-           "\" text-anchor=\"middle\" fill=\"" + fill + "\" " + extra + ">" + escape(text) + "</text>\n";
+           "\" font-family=\"Roboto\" font-weight=\"" + std::to_string(weight) + "\" font-size=\"" +
+           num(size) + "\" text-anchor=\"middle\" fill=\"" + fill + "\" " + extra + ">" + escape(text) +
+           "</text>\n";
 }
 
 }  // namespace gen

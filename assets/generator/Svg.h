@@ -10,14 +10,14 @@ struct Rgb {
     int r = 0, g = 0, b = 0;
 };
 
-Rgb hex(const char* s);                   // "#rrggbb"
-std::string css(Rgb c);                    // "#rrggbb"
-Rgb mix(Rgb a, Rgb b, double t);           // t = 0 gives a, 1 gives b
-Rgb lighter(Rgb c, double t);              // towards white
-Rgb darker(Rgb c, double t);               // towards black
-Rgb grey(Rgb c);                           // luminance kept, colour dropped
+Rgb hex(const char* s);           // "#rrggbb"
+std::string css(Rgb c);           // "#rrggbb"
+Rgb mix(Rgb a, Rgb b, double t);  // t = 0 gives a, 1 gives b
+Rgb lighter(Rgb c, double t);     // towards white
+Rgb darker(Rgb c, double t);      // towards black
+Rgb grey(Rgb c);                  // luminance kept, colour dropped
 
-std::string num(double v);                 // compact decimal for coordinates
+std::string num(double v);  // compact decimal for coordinates
 
 // A whole document of the given pixel size around `body` (defs go first).
 std::string document(int w, int h, const std::string& defs, const std::string& body);
@@ -30,13 +30,12 @@ std::string glow(const std::string& id, Rgb c, double innerOpacity = 1.0);
 
 std::string rect(double x, double y, double w, double h, double rx, const std::string& fill,
                  const std::string& extra = "");
-std::string circle(double cx, double cy, double r, const std::string& fill,
-                   const std::string& extra = "");
+std::string circle(double cx, double cy, double r, const std::string& fill, const std::string& extra = "");
 std::string polygon(const std::vector<std::pair<double, double>>& pts, const std::string& fill,
                     const std::string& extra = "");
 // A regular polygon or star (inner radius ri > 0 makes a star of n points).
-std::vector<std::pair<double, double>> regular(double cx, double cy, double r, int n,
-                                               double rotationDeg, double ri = 0);
+std::vector<std::pair<double, double>> regular(double cx, double cy, double r, int n, double rotationDeg,
+                                               double ri = 0);
 std::string path(const std::string& d, const std::string& fill, const std::string& extra = "");
 
 // Text centred on (x, y) (y is the visual middle), in Roboto; weight 900 or 400.

@@ -34,24 +34,34 @@ double fit(const std::string& words, double w, double h) {
 std::string icon(const std::string& words, double cx, double cy, double r) {
     // Glyphs for the icon-only round buttons; their word is the glyph's meaning.
     const std::string white = "#fff";
-    if (words == "+") return rect(cx - r * 0.55, cy - r * 0.14, r * 1.1, r * 0.28, 3, white) + rect(cx - r * 0.14, cy - r * 0.55, r * 0.28, r * 1.1, 3, white);
+    if (words == "+")
+        return rect(cx - r * 0.55, cy - r * 0.14, r * 1.1, r * 0.28, 3, white) +
+               rect(cx - r * 0.14, cy - r * 0.55, r * 0.28, r * 1.1, 3, white);
     if (words == "-") return rect(cx - r * 0.55, cy - r * 0.14, r * 1.1, r * 0.28, 3, white);
     if (words == "x")
-        return "<g transform=\"rotate(45 " + num(cx) + " " + num(cy) + ")\">" + icon("+", cx, cy, r * 1.1) + "</g>";
+        return "<g transform=\"rotate(45 " + num(cx) + " " + num(cy) + ")\">" + icon("+", cx, cy, r * 1.1) +
+               "</g>";
     if (words == "back")
-        return polygon({{cx - r * 0.6, cy}, {cx + r * 0.1, cy - r * 0.6}, {cx + r * 0.1, cy - r * 0.25}, {cx + r * 0.6, cy - r * 0.25},
-                        {cx + r * 0.6, cy + r * 0.25}, {cx + r * 0.1, cy + r * 0.25}, {cx + r * 0.1, cy + r * 0.6}},
+        return polygon({{cx - r * 0.6, cy},
+                        {cx + r * 0.1, cy - r * 0.6},
+                        {cx + r * 0.1, cy - r * 0.25},
+                        {cx + r * 0.6, cy - r * 0.25},
+                        {cx + r * 0.6, cy + r * 0.25},
+                        {cx + r * 0.1, cy + r * 0.25},
+                        {cx + r * 0.1, cy + r * 0.6}},
                        white);
     if (words == "share")
-        return circle(cx - r * 0.45, cy, r * 0.2, white) + circle(cx + r * 0.4, cy - r * 0.42, r * 0.2, white) +
+        return circle(cx - r * 0.45, cy, r * 0.2, white) +
+               circle(cx + r * 0.4, cy - r * 0.42, r * 0.2, white) +
                circle(cx + r * 0.4, cy + r * 0.42, r * 0.2, white) +
-               path("M" + num(cx - r * 0.45) + "," + num(cy) + " L" + num(cx + r * 0.4) + "," + num(cy - r * 0.42) + " M" +
-                        num(cx - r * 0.45) + "," + num(cy) + " L" + num(cx + r * 0.4) + "," + num(cy + r * 0.42),
+               path("M" + num(cx - r * 0.45) + "," + num(cy) + " L" + num(cx + r * 0.4) + "," +
+                        num(cy - r * 0.42) + " M" + num(cx - r * 0.45) + "," + num(cy) + " L" +
+                        num(cx + r * 0.4) + "," + num(cy + r * 0.42),
                     "none", "stroke=\"#fff\" stroke-width=\"" + num(r * 0.12) + "\"");
     if (words == "camera")
         return rect(cx - r * 0.6, cy - r * 0.35, r * 1.2, r * 0.8, r * 0.12, white) +
-               rect(cx - r * 0.2, cy - r * 0.5, r * 0.4, r * 0.2, 2, white) + circle(cx, cy + r * 0.05, r * 0.25, "#2b5fa8") +
-               circle(cx, cy + r * 0.05, r * 0.13, white);
+               rect(cx - r * 0.2, cy - r * 0.5, r * 0.4, r * 0.2, 2, white) +
+               circle(cx, cy + r * 0.05, r * 0.25, "#2b5fa8") + circle(cx, cy + r * 0.05, r * 0.13, white);
     if (words == "gear")
         return polygon(regular(cx, cy, r * 0.62, 8, 0, r * 0.46), white) + circle(cx, cy, r * 0.2, "#2b5fa8");
     return "";
@@ -63,10 +73,13 @@ std::string pill(const Button& b, bool pressed) {
     double lift = pressed ? 0 : h * 0.06, pad = 2;
     std::string defs = linear("face", lighter(c, 0.3), c) + linear("gloss", {255, 255, 255}, c);
     std::string s;
-    s += rect(pad, pad + h * 0.06, w - 2 * pad, h - 2 * pad - h * 0.06, r, css(darker(c, 0.45)));  // the edge below
+    s += rect(pad, pad + h * 0.06, w - 2 * pad, h - 2 * pad - h * 0.06, r,
+              css(darker(c, 0.45)));  // the edge below
     s += rect(pad, pad + h * 0.06 - lift, w - 2 * pad, h - 2 * pad - h * 0.06, r, "url(#face)",
               "stroke=\"" + css(darker(c, 0.5)) + "\" stroke-width=\"2\"");
-    if (!pressed) s += rect(pad + r * 0.5, pad + h * 0.1, w - 2 * pad - r, (h - 2 * pad) * 0.32, r * 0.6, "#fff", "opacity=\"0.25\"");
+    if (!pressed)
+        s += rect(pad + r * 0.5, pad + h * 0.1, w - 2 * pad - r, (h - 2 * pad) * 0.32, r * 0.6, "#fff",
+                  "opacity=\"0.25\"");
     double cy = pad + h * 0.06 - lift + (h - 2 * pad - h * 0.06) / 2;
     double size = fit(b.words, w - 2 * r - 8, (h - 2 * pad) * 0.46);
     s += label(b.words, w / 2 + 1, cy + 2, size, "#000", 900, "opacity=\"0.35\"");
@@ -92,7 +105,8 @@ std::string round(const Button& b, bool pressed) {
             s += path("M" + num(cx - 18) + "," + num(gy - 16) + " h36 v10 a18,18 0 0 1 -36,0Z", "#ffd23a") +
                  rect(cx - 4, gy + 10, 8, 8, 1, "#ffd23a") + rect(cx - 12, gy + 17, 24, 5, 2, "#ffd23a");
         } else if (word == "STATS") {
-            for (int i = 0; i < 4; ++i) s += rect(cx - 20 + i * 11, gy + 14 - (8 + i * 7), 8, 8 + i * 7, 1, "#fff");
+            for (int i = 0; i < 4; ++i)
+                s += rect(cx - 20 + i * 11, gy + 14 - (8 + i * 7), 8, 8 + i * 7, 1, "#fff");
         } else if (word == "FRIENDS") {
             s += circle(cx - 9, gy - 8, 8, "#fff") + circle(cx + 10, gy - 6, 7, "#fff") +
                  path("M" + num(cx - 24) + "," + num(gy + 16) + " a15,12 0 0 1 30,0Z", "#fff") +
@@ -103,7 +117,8 @@ std::string round(const Button& b, bool pressed) {
             s += icon("gear", cx, gy, r * 0.9);
         }
         double size = fit(word, w - 6, 17);
-        s += label(word, cx, h - 11, size, "#fff", 900, "stroke=\"" + css(darker(b.colour, 0.6)) + "\" stroke-width=\"3\" paint-order=\"stroke\"");
+        s += label(word, cx, h - 11, size, "#fff", 900,
+                   "stroke=\"" + css(darker(b.colour, 0.6)) + "\" stroke-width=\"3\" paint-order=\"stroke\"");
     } else {
         s += icon(word, cx, gy, r);
     }
@@ -122,9 +137,12 @@ std::string link(const Button& b, bool pressed) {
 
 std::string draw(const Button& b, bool pressed) {
     switch (b.look) {
-    case Look::Pill: return pill(b, pressed);
-    case Look::Round: return round(b, pressed);
-    case Look::Link: return link(b, pressed);
+        case Look::Pill:
+            return pill(b, pressed);
+        case Look::Round:
+            return round(b, pressed);
+        case Look::Link:
+            return link(b, pressed);
     }
     return "";
 }
@@ -145,16 +163,22 @@ std::string toggleState(int kind, int w, int h, bool on, bool pressed) {
     if (kind == 0) {
         double r = w / 2.0 - 3;
         Rgb c = darker(on ? ui::green : Rgb{200, 200, 200}, dim);
-        s += circle(w / 2.0, h / 2.0, r, css(on ? c : Rgb{255, 255, 255}), "stroke=\"" + css(darker(c, 0.3)) + "\" stroke-width=\"" + num(w * 0.07) + "\"");
+        s += circle(w / 2.0, h / 2.0, r, css(on ? c : Rgb{255, 255, 255}),
+                    "stroke=\"" + css(darker(c, 0.3)) + "\" stroke-width=\"" + num(w * 0.07) + "\"");
         if (on)
-            s += path("M" + num(w * 0.27) + "," + num(h * 0.52) + " L" + num(w * 0.44) + "," + num(h * 0.7) + " L" + num(w * 0.75) + "," + num(h * 0.33),
-                      "none", "stroke=\"#fff\" stroke-width=\"" + num(w * 0.12) + "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"");
+            s += path("M" + num(w * 0.27) + "," + num(h * 0.52) + " L" + num(w * 0.44) + "," + num(h * 0.7) +
+                          " L" + num(w * 0.75) + "," + num(h * 0.33),
+                      "none",
+                      "stroke=\"#fff\" stroke-width=\"" + num(w * 0.12) +
+                          "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"");
     } else {
         Rgb c = darker(on ? ui::green : Rgb{150, 150, 160}, dim);
-        s += rect(2, 2, w - 4, h - 4, (h - 4) / 2.0, css(c), "stroke=\"" + css(darker(c, 0.35)) + "\" stroke-width=\"3\"");
+        s += rect(2, 2, w - 4, h - 4, (h - 4) / 2.0, css(c),
+                  "stroke=\"" + css(darker(c, 0.35)) + "\" stroke-width=\"3\"");
         double knob = on ? w - h / 2.0 : h / 2.0;
         s += label(on ? "ON" : "OFF", on ? (w - h) / 2.0 + 4 : (w + h) / 2.0 - 4, h / 2.0, h * 0.36, "#fff");
-        s += circle(knob, h / 2.0, h / 2.0 - 6, "#fff", "stroke=\"" + css(darker(c, 0.3)) + "\" stroke-width=\"2\"");
+        s += circle(knob, h / 2.0, h / 2.0 - 6, "#fff",
+                    "stroke=\"" + css(darker(c, 0.3)) + "\" stroke-width=\"2\"");
     }
     return document(w, h, "", s);
 }
@@ -187,15 +211,28 @@ void addButtons(Pack& pack) {
         {"Images/MainMenu/btnSocial", 108, 108, "SOCIAL", blue, Look::Round, "120 px pitch"},
         {"Images/MainMenu/btnSetting", 108, 108, "SETTINGS", grey, Look::Round, "120 px pitch"},
         // On the profile panel at (225, 109), anchored top-left, beside the 145 px photo.
-        {"Images/MainMenu/btnSwitchGoogleUser", 190, 50, "SWITCH USER", google, Look::Pill, "fits under the name row"},
+        {"Images/MainMenu/btnSwitchGoogleUser", 190, 50, "SWITCH USER", google, Look::Pill,
+         "fits under the name row"},
         // The status bar's "+" at (188, 18.5): a 40x40 corner button on a 200x60 bar.
         {"Images/MainMenu/btnAdd", 40, 40, "+", green, Look::Round, "bar corner"},
         // Sign-in: two wide buttons 122 design pixels apart (908, 1030).
         {"Images/RegisterUser/btnLoginWithGoogle", 480, 100, "SIGN IN", google, Look::Pill, "122 px apart"},
         {"Images/RegisterUser/btnPlayAsGuest", 480, 100, "PLAY AS GUEST", grey, Look::Pill, "122 px apart"},
         // Links inside the agreement panel, which is drawn at twice its shown size (W/1280).
-        {"Images/RegisterUser/btnTerms", 300, 60, "Terms of Service", {255, 230, 120}, Look::Link, "2x panel pixels"},
-        {"Images/RegisterUser/btnPrivacy", 300, 60, "Privacy Policy", {255, 230, 120}, Look::Link, "2x panel pixels"},
+        {"Images/RegisterUser/btnTerms",
+         300,
+         60,
+         "Terms of Service",
+         {255, 230, 120},
+         Look::Link,
+         "2x panel pixels"},
+        {"Images/RegisterUser/btnPrivacy",
+         300,
+         60,
+         "Privacy Policy",
+         {255, 230, 120},
+         Look::Link,
+         "2x panel pixels"},
         // Dialog buttons: two at x 160 and 415 (alert: 176 and 395), so 200 wide leaves a gap.
         {"Images/Common/btnOk", 200, 72, "OK", green, Look::Pill, "pair 219 px apart"},
         {"Images/Common/btnCancel", 200, 72, "CANCEL", red, Look::Pill, "pair 219 px apart"},
@@ -236,7 +273,8 @@ void addButtons(Pack& pack) {
         {"Images/Help/btnTaglines", 520, 130, "TAGLINES", teal, Look::Pill, "192 px pitch"},
         {"Images/Help/btnPlayerratings", 520, 130, "PLAYER RATINGS", blue, Look::Pill, "192 px pitch"},
         {"Images/Help/btnTips", 520, 130, "TIPS", green, Look::Pill, "192 px pitch"},
-        {"Images/Help/btnWrongLeaderboard", 520, 130, "WRONG LEADERBOARD", orange, Look::Pill, "192 px pitch"},
+        {"Images/Help/btnWrongLeaderboard", 520, 130, "WRONG LEADERBOARD", orange, Look::Pill,
+         "192 px pitch"},
         {"Images/Help/btnNoBonus", 520, 130, "NO BONUS", orange, Look::Pill, "192 px pitch"},
         {"Images/Help/btnUninstall", 520, 130, "UNINSTALL", grey, Look::Pill, "192 px pitch"},
         {"Images/Help/btnContact", 520, 130, "CONTACT US", blue, Look::Pill, "192 px pitch"},

@@ -62,8 +62,9 @@ std::string levelling() {
             bonus = gold = life = 0;
         }
         char line[160];
-        std::snprintf(line, sizeof line, "    <level id=\"%d\" xp=\"%ld\" bonus=\"%ld\" gold=\"%ld\" life=\"%ld\"/>\n", k, xp, bonus,
-                      gold, life);
+        std::snprintf(line, sizeof line,
+                      "    <level id=\"%d\" xp=\"%ld\" bonus=\"%ld\" gold=\"%ld\" life=\"%ld\"/>\n", k, xp,
+                      bonus, gold, life);
         xml += line;
     }
     return xml + "  </levels>\n</database>\n";
@@ -78,29 +79,63 @@ std::string resultParticles() {
         const char* value;
     };
     const Entry entries[] = {
-        {"angle", "real", "90"}, {"angleVariance", "real", "180"}, {"blendFuncDestination", "integer", "1"},
-        {"blendFuncSource", "integer", "770"}, {"duration", "real", "0.6"}, {"emitterType", "integer", "0"},
-        {"finishColorAlpha", "real", "0"}, {"finishColorBlue", "real", "0.2"}, {"finishColorGreen", "real", "0.6"},
-        {"finishColorRed", "real", "1"}, {"finishColorVarianceAlpha", "real", "0"}, {"finishColorVarianceBlue", "real", "0"},
-        {"finishColorVarianceGreen", "real", "0"}, {"finishColorVarianceRed", "real", "0"}, {"finishParticleSize", "real", "6"},
-        {"finishParticleSizeVariance", "real", "2"}, {"gravityx", "real", "0"}, {"gravityy", "real", "-260"},
-        {"maxParticles", "integer", "160"}, {"maxRadius", "real", "0"}, {"maxRadiusVariance", "real", "0"},
-        {"minRadius", "real", "0"}, {"particleLifespan", "real", "1.1"}, {"particleLifespanVariance", "real", "0.4"},
-        {"radialAccelVariance", "real", "0"}, {"radialAcceleration", "real", "-40"}, {"rotatePerSecond", "real", "0"},
-        {"rotatePerSecondVariance", "real", "0"}, {"rotationEnd", "real", "180"}, {"rotationEndVariance", "real", "90"},
-        {"rotationStart", "real", "0"}, {"rotationStartVariance", "real", "90"}, {"sourcePositionVariancex", "real", "40"},
-        {"sourcePositionVariancey", "real", "10"}, {"sourcePositionx", "real", "0"}, {"sourcePositiony", "real", "0"},
-        {"speed", "real", "320"}, {"speedVariance", "real", "120"}, {"startColorAlpha", "real", "1"},
-        {"startColorBlue", "real", "0.5"}, {"startColorGreen", "real", "0.9"}, {"startColorRed", "real", "1"},
-        {"startColorVarianceAlpha", "real", "0"}, {"startColorVarianceBlue", "real", "0.5"},
-        {"startColorVarianceGreen", "real", "0.3"}, {"startColorVarianceRed", "real", "0"},
-        {"startParticleSize", "real", "26"}, {"startParticleSizeVariance", "real", "10"},
-        {"tangentialAccelVariance", "real", "30"}, {"tangentialAcceleration", "real", "0"},
+        {"angle", "real", "90"},
+        {"angleVariance", "real", "180"},
+        {"blendFuncDestination", "integer", "1"},
+        {"blendFuncSource", "integer", "770"},
+        {"duration", "real", "0.6"},
+        {"emitterType", "integer", "0"},
+        {"finishColorAlpha", "real", "0"},
+        {"finishColorBlue", "real", "0.2"},
+        {"finishColorGreen", "real", "0.6"},
+        {"finishColorRed", "real", "1"},
+        {"finishColorVarianceAlpha", "real", "0"},
+        {"finishColorVarianceBlue", "real", "0"},
+        {"finishColorVarianceGreen", "real", "0"},
+        {"finishColorVarianceRed", "real", "0"},
+        {"finishParticleSize", "real", "6"},
+        {"finishParticleSizeVariance", "real", "2"},
+        {"gravityx", "real", "0"},
+        {"gravityy", "real", "-260"},
+        {"maxParticles", "integer", "160"},
+        {"maxRadius", "real", "0"},
+        {"maxRadiusVariance", "real", "0"},
+        {"minRadius", "real", "0"},
+        {"particleLifespan", "real", "1.1"},
+        {"particleLifespanVariance", "real", "0.4"},
+        {"radialAccelVariance", "real", "0"},
+        {"radialAcceleration", "real", "-40"},
+        {"rotatePerSecond", "real", "0"},
+        {"rotatePerSecondVariance", "real", "0"},
+        {"rotationEnd", "real", "180"},
+        {"rotationEndVariance", "real", "90"},
+        {"rotationStart", "real", "0"},
+        {"rotationStartVariance", "real", "90"},
+        {"sourcePositionVariancex", "real", "40"},
+        {"sourcePositionVariancey", "real", "10"},
+        {"sourcePositionx", "real", "0"},
+        {"sourcePositiony", "real", "0"},
+        {"speed", "real", "320"},
+        {"speedVariance", "real", "120"},
+        {"startColorAlpha", "real", "1"},
+        {"startColorBlue", "real", "0.5"},
+        {"startColorGreen", "real", "0.9"},
+        {"startColorRed", "real", "1"},
+        {"startColorVarianceAlpha", "real", "0"},
+        {"startColorVarianceBlue", "real", "0.5"},
+        {"startColorVarianceGreen", "real", "0.3"},
+        {"startColorVarianceRed", "real", "0"},
+        {"startParticleSize", "real", "26"},
+        {"startParticleSizeVariance", "real", "10"},
+        {"tangentialAccelVariance", "real", "30"},
+        {"tangentialAcceleration", "real", "0"},
         {"textureFileName", "string", "particle.png"},
     };
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                    "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                    "<plist version=\"1.0\">\n<dict>\n";
+    std::string s =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+        "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n<dict>\n";
     for (auto& e : entries)
         s += std::string("  <key>") + e.key + "</key>\n  <" + e.type + ">" + e.value + "</" + e.type + ">\n";
     return s + "</dict>\n</plist>\n";

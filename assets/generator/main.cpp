@@ -93,12 +93,26 @@ bool writeFile(const fs::path& p, const void* data, size_t n) {
 // A 16-bit mono RIFF WAVE file for lame.
 std::string wav(const std::vector<int16_t>& pcm) {
     std::string s;
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 255); };
-    auto u16 = [&](uint16_t v) { s += static_cast<char>(v & 255); s += static_cast<char>(v >> 8); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) s += static_cast<char>((v >> (8 * i)) & 255);
+    };
+    auto u16 = [&](uint16_t v) {
+        s += static_cast<char>(v & 255);
+        s += static_cast<char>(v >> 8);
+    };
     uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
-    s += "RIFF"; u32(36 + bytes); s += "WAVEfmt "; u32(16); u16(1); u16(1);
-    u32(gen::kSampleRate); u32(gen::kSampleRate * 2); u16(2); u16(16);
-    s += "data"; u32(bytes);
+    s += "RIFF";
+    u32(36 + bytes);
+    s += "WAVEfmt ";
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(gen::kSampleRate);
+    u32(gen::kSampleRate * 2);
+    u16(2);
+    u16(16);
+    s += "data";
+    u32(bytes);
     s.append(reinterpret_cast<const char*>(pcm.data()), bytes);
     return s;
 }
@@ -106,32 +120,46 @@ std::string wav(const std::vector<int16_t>& pcm) {
 bool produce(const Job& j, const fs::path& out, const fs::path& work, size_t index, std::string& error) {
     fs::path target = out / j.path;
     switch (j.kind) {
-    case JobKind::Text:
-        if (!writeFile(target, j.text.data(), j.text.size())) { error = "cannot write"; return false; }
-        return true;
-    case JobKind::Copy: {
-        std::error_code ec;
-        fs::copy_file(j.text, target, fs::copy_options::overwrite_existing, ec);
-        if (ec) { error = "cannot copy " + j.text + ": " + ec.message(); return false; }
-        return true;
-    }
-    case JobKind::Svg: {
-        fs::path src = work / (std::to_string(index) + ".svg");
-        if (!writeFile(src, j.text.data(), j.text.size())) { error = "cannot write svg"; return false; }
-        bool ok = run({"rsvg-convert", "-w", std::to_string(j.width), "-h", std::to_string(j.height), "-o",
-                       target.string(), src.string()}, error);
-        if (ok) fs::remove(src);
-        return ok;
-    }
-    case JobKind::Sound: {
-        fs::path src = work / (std::to_string(index) + ".wav");
-        std::string data = wav(j.pcm);
-        if (!writeFile(src, data.data(), data.size())) { error = "cannot write wav"; return false; }
-        bool ok = run({"lame", "--quiet", "--noreplaygain", "-m", "m", "-b", "128", src.string(), target.string()},
-                      error);
-        if (ok) fs::remove(src);
-        return ok;
-    }
+        case JobKind::Text:
+            if (!writeFile(target, j.text.data(), j.text.size())) {
+                error = "cannot write";
+                return false;
+            }
+            return true;
+        case JobKind::Copy: {
+            std::error_code ec;
+            fs::copy_file(j.text, target, fs::copy_options::overwrite_existing, ec);
+            if (ec) {
+                error = "cannot copy " + j.text + ": " + ec.message();
+                return false;
+            }
+            return true;
+        }
+        case JobKind::Svg: {
+            fs::path src = work / (std::to_string(index) + ".svg");
+            if (!writeFile(src, j.text.data(), j.text.size())) {
+                error = "cannot write svg";
+                return false;
+            }
+            bool ok = run({"rsvg-convert", "-w", std::to_string(j.width), "-h", std::to_string(j.height),
+                           "-o", target.string(), src.string()},
+                          error);
+            if (ok) fs::remove(src);
+            return ok;
+        }
+        case JobKind::Sound: {
+            fs::path src = work / (std::to_string(index) + ".wav");
+            std::string data = wav(j.pcm);
+            if (!writeFile(src, data.data(), data.size())) {
+                error = "cannot write wav";
+                return false;
+            }
+            bool ok = run(
+                {"lame", "--quiet", "--noreplaygain", "-m", "m", "-b", "128", src.string(), target.string()},
+                error);
+            if (ok) fs::remove(src);
+            return ok;
+        }
     }
     return false;
 }
@@ -154,8 +182,15 @@ int main(int argc, char** argv) {
     if (argc == 2 && std::string(argv[1]) == "--list") {
         // Prints every path the families make (to review the manifest against).
         gen::Pack pack;
-        gen::addGems(pack); gen::addEffects(pack); gen::addBackgrounds(pack); gen::addButtons(pack);
-        gen::addPanels(pack); gen::addFlags(pack); gen::addSounds(pack); gen::addData(pack); gen::addHtml(pack);
+        gen::addGems(pack);
+        gen::addEffects(pack);
+        gen::addBackgrounds(pack);
+        gen::addButtons(pack);
+        gen::addPanels(pack);
+        gen::addFlags(pack);
+        gen::addSounds(pack);
+        gen::addData(pack);
+        gen::addHtml(pack);
         for (auto& j : pack.jobs()) std::printf("%s\n", j.path.c_str());
         return 0;
     }
@@ -192,9 +227,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (auto& p : listed)
-        if (!produced.count(p)) { std::fprintf(stderr, "assetgen: manifest lists %s, nothing makes it\n", p.c_str()); ++problems; }
+        if (!produced.count(p)) {
+            std::fprintf(stderr, "assetgen: manifest lists %s, nothing makes it\n", p.c_str());
+            ++problems;
+        }
     for (auto& p : produced)
-        if (!listed.count(p)) { std::fprintf(stderr, "assetgen: %s is made but not in the manifest\n", p.c_str()); ++problems; }
+        if (!listed.count(p)) {
+            std::fprintf(stderr, "assetgen: %s is made but not in the manifest\n", p.c_str());
+            ++problems;
+        }
     if (problems) return 1;
 
     fs::path work = out / ".work";
@@ -245,7 +286,8 @@ int main(int argc, char** argv) {
     if (failed) return 1;
     std::error_code ec;
     fs::remove_all(work, ec);
-    std::printf("assetgen: %zu files, %zu made, %zu unchanged\n", jobs.size(), todo.size(), jobs.size() - todo.size());
+    std::printf("assetgen: %zu files, %zu made, %zu unchanged\n", jobs.size(), todo.size(),
+                jobs.size() - todo.size());
     std::ofstream(argv[3]) << "ok\n";
     return 0;
 }

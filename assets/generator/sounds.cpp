@@ -21,18 +21,22 @@ Wave silence(double seconds) { return Wave(static_cast<size_t>(seconds * kRate),
 struct Noise {
     uint32_t s = 22222;
     double next() {
-        s ^= s << 13; s ^= s >> 17; s ^= s << 5;
+        s ^= s << 13;
+        s ^= s >> 17;
+        s ^= s << 5;
         return (s / 4294967296.0) * 2 - 1;
     }
 };
 
 // A tone with an exponential decay and a few harmonics, added into w at `start`.
-void tone(Wave& w, double start, double freq, double length, double gain, double decay, std::vector<double> harmonics = {1.0}) {
+void tone(Wave& w, double start, double freq, double length, double gain, double decay,
+          std::vector<double> harmonics = {1.0}) {
     size_t a = static_cast<size_t>(start * kRate), n = static_cast<size_t>(length * kRate);
     for (size_t i = 0; i < n && a + i < w.size(); ++i) {
         double t = i / kRate, env = std::exp(-t * decay) * std::min(1.0, t / 0.004);
         double v = 0;
-        for (size_t h = 0; h < harmonics.size(); ++h) v += harmonics[h] * std::sin(2 * M_PI * freq * (h + 1) * t);
+        for (size_t h = 0; h < harmonics.size(); ++h)
+            v += harmonics[h] * std::sin(2 * M_PI * freq * (h + 1) * t);
         w[a + i] += gain * env * v;
     }
 }
@@ -72,7 +76,8 @@ std::vector<int16_t> finish(Wave w) {
     double peak = 1e-9;
     for (double v : w) peak = std::max(peak, std::fabs(v));
     std::vector<int16_t> pcm(w.size());
-    for (size_t i = 0; i < w.size(); ++i) pcm[i] = static_cast<int16_t>(std::lround(w[i] / peak * 0.7 * 32767));
+    for (size_t i = 0; i < w.size(); ++i)
+        pcm[i] = static_cast<int16_t>(std::lround(w[i] / peak * 0.7 * 32767));
     return pcm;
 }
 
@@ -134,7 +139,8 @@ void addSounds(Pack& pack) {
     {  // Level up: a short fanfare.
         Wave w = silence(1.1);
         const double notes[] = {523.25, 659.25, 783.99, 1046.5};
-        for (int i = 0; i < 4; ++i) tone(w, i * 0.12, notes[i], i == 3 ? 0.7 : 0.2, 0.5, i == 3 ? 4 : 10, {1.0, 0.5, 0.25});
+        for (int i = 0; i < 4; ++i)
+            tone(w, i * 0.12, notes[i], i == 3 ? 0.7 : 0.2, 0.5, i == 3 ? 4 : 10, {1.0, 0.5, 0.25});
         pack.sound(S + "levelup.mp3", finish(w));
     }
     {  // Last ten seconds: a wooden tick.

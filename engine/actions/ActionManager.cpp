@@ -94,7 +94,8 @@ void ActionManager::update(float dt) {
 void ActionManager::compact() {
     if (depth_ > 0) return;
     std::vector<std::shared_ptr<Entry>> dead;
-    auto keep = std::stable_partition(entries_.begin(), entries_.end(), [](const auto& e) { return !e->removed; });
+    auto keep =
+        std::stable_partition(entries_.begin(), entries_.end(), [](const auto& e) { return !e->removed; });
     dead.assign(std::make_move_iterator(keep), std::make_move_iterator(entries_.end()));
     entries_.erase(keep, entries_.end());
     // `dead` goes out of scope here: releasing actions may destroy nodes, which call back in.

@@ -26,7 +26,8 @@ void Animate::startWithTarget(Node* target) {
 }
 
 void Animate::stop() {
-    if (auto* sprite = dynamic_cast<Sprite*>(target_); sprite && original_) sprite->setSpriteFrame(original_.get());
+    if (auto* sprite = dynamic_cast<Sprite*>(target_); sprite && original_)
+        sprite->setSpriteFrame(original_.get());
     original_ = nullptr;
     ActionInterval::stop();
 }

@@ -85,7 +85,9 @@ void Spawn::stop() {
     FiniteTimeAction::stop();
 }
 
-bool Spawn::isDone() const { return std::all_of(done_.begin(), done_.end(), [](bool d) { return d; }); }
+bool Spawn::isDone() const {
+    return std::all_of(done_.begin(), done_.end(), [](bool d) { return d; });
+}
 
 float Spawn::step(float dt) {
     float leftover = dt;

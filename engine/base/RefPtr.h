@@ -13,16 +13,27 @@ public:
     RefPtr() = default;
     RefPtr(std::nullptr_t) {}
     // Retains `p` (the usual case: wrapping an autoreleased or parent-owned object).
-    RefPtr(T* p) : p_(p) { if (p_) p_->retain(); }
+    RefPtr(T* p) : p_(p) {
+        if (p_) p_->retain();
+    }
     RefPtr(const RefPtr& o) : RefPtr(o.p_) {}
     RefPtr(RefPtr&& o) noexcept : p_(std::exchange(o.p_, nullptr)) {}
     template <class U>
     RefPtr(const RefPtr<U>& o) : RefPtr(o.get()) {}
     ~RefPtr() { reset(); }
 
-    RefPtr& operator=(const RefPtr& o) { RefPtr(o).swap(*this); return *this; }
-    RefPtr& operator=(RefPtr&& o) noexcept { RefPtr(std::move(o)).swap(*this); return *this; }
-    RefPtr& operator=(T* p) { RefPtr(p).swap(*this); return *this; }
+    RefPtr& operator=(const RefPtr& o) {
+        RefPtr(o).swap(*this);
+        return *this;
+    }
+    RefPtr& operator=(RefPtr&& o) noexcept {
+        RefPtr(std::move(o)).swap(*this);
+        return *this;
+    }
+    RefPtr& operator=(T* p) {
+        RefPtr(p).swap(*this);
+        return *this;
+    }
 
     void reset() {
         if (T* p = std::exchange(p_, nullptr)) p->release();

@@ -45,7 +45,8 @@ void Director::dispatchInput() {
             if (root) dispatcher_.dispatchKey(in.key, in.pressed, root.get());
             continue;
         }
-        auto it = std::find_if(touches_.begin(), touches_.end(), [&](const auto& t) { return t->getId() == in.id; });
+        auto it = std::find_if(touches_.begin(), touches_.end(),
+                               [&](const auto& t) { return t->getId() == in.id; });
         if (in.phase == TouchPhase::Began) {
             if (it != touches_.end()) touches_.erase(it);  // a lost end: start over
             touches_.emplace_back(Touch::create(in.id, in.point));
@@ -124,7 +125,8 @@ void Director::drawScene(Renderer& renderer) {
     if (running_) running_->visit(renderer, DrawState{});
 }
 
-void Director::captureScreen(std::function<void(bool, const std::string&)> done, const std::string& fileName) {
+void Director::captureScreen(std::function<void(bool, const std::string&)> done,
+                             const std::string& fileName) {
     captures_.push_back({std::move(done), fileName});
 }
 

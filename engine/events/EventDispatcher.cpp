@@ -42,7 +42,8 @@ void EventDispatcher::addEventListenerWithFixedPriority(EventListener* listener,
 }
 
 void EventDispatcher::removeEventListener(EventListener* listener) {
-    auto it = std::find_if(listeners_.begin(), listeners_.end(), [&](const auto& l) { return l.get() == listener; });
+    auto it = std::find_if(listeners_.begin(), listeners_.end(),
+                           [&](const auto& l) { return l.get() == listener; });
     if (it == listeners_.end()) return;
     RefPtr<EventListener> keep = *it;  // released after the list is consistent
     keep->registered_ = false;
@@ -86,7 +87,8 @@ void drawOrder(Node* node, std::unordered_map<const Node*, size_t>& order) {
 }
 }  // namespace
 
-std::vector<RefPtr<EventListener>> EventDispatcher::orderedListeners(EventListener::Kind kind, Node* root) const {
+std::vector<RefPtr<EventListener>> EventDispatcher::orderedListeners(EventListener::Kind kind,
+                                                                     Node* root) const {
     std::vector<RefPtr<EventListener>> list;
     bool sceneGraph = false;
     for (const auto& l : listeners_) {
@@ -96,7 +98,9 @@ std::vector<RefPtr<EventListener>> EventDispatcher::orderedListeners(EventListen
     }
     std::unordered_map<const Node*, size_t> order;
     if (sceneGraph && root) drawOrder(root, order);
-    auto group = [](const EventListener* l) { return l->fixedPriority_ < 0 ? 0 : l->fixedPriority_ == 0 ? 1 : 2; };
+    auto group = [](const EventListener* l) {
+        return l->fixedPriority_ < 0 ? 0 : l->fixedPriority_ == 0 ? 1 : 2;
+    };
     auto depth = [&](const EventListener* l) -> long long {
         auto it = order.find(l->node_);
         return it == order.end() ? -1 : static_cast<long long>(it->second);
@@ -106,8 +110,8 @@ std::vector<RefPtr<EventListener>> EventDispatcher::orderedListeners(EventListen
         if (ga != gb) return ga < gb;
         if (ga == 1) {
             const long long da = depth(a.get()), db = depth(b.get());
-            if (da != db) return da > db;       // drawn on top first
-            return a->order_ > b->order_;       // same node: the newest first
+            if (da != db) return da > db;  // drawn on top first
+            return a->order_ > b->order_;  // same node: the newest first
         }
         if (a->fixedPriority_ != b->fixedPriority_) return a->fixedPriority_ < b->fixedPriority_;
         return a->order_ < b->order_;

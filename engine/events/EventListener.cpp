@@ -7,7 +7,9 @@ namespace engine {
 
 bool EventListener::isServing() const { return enabled_ && registered_ && (!node_ || node_->isRunning()); }
 
-EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() { return autoreleased(new EventListenerTouchOneByOne); }
+EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
+    return autoreleased(new EventListenerTouchOneByOne);
+}
 
 EventListenerKeyboard* EventListenerKeyboard::create() { return autoreleased(new EventListenerKeyboard); }
 

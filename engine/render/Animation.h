@@ -11,8 +11,8 @@ namespace engine {
 class Animation : public Ref {
 public:
     static Animation* create();
-    static Animation* createWithSpriteFrames(const std::vector<SpriteFrame*>& frames,
-                                             float delayPerUnit, unsigned loops = 1);
+    static Animation* createWithSpriteFrames(const std::vector<SpriteFrame*>& frames, float delayPerUnit,
+                                             unsigned loops = 1);
 
     void addSpriteFrame(SpriteFrame* frame);
     // Adds the whole image file as a frame; false (and nothing added) when it cannot be loaded.

@@ -23,10 +23,14 @@ std::vector<Renderer*>& liveRenderers() {
 
 SDL_BlendMode toSdl(BlendMode mode) {
     switch (mode) {
-        case BlendMode::None: return SDL_BLENDMODE_NONE;
-        case BlendMode::Add: return SDL_BLENDMODE_ADD;
-        case BlendMode::Mod: return SDL_BLENDMODE_MOD;
-        case BlendMode::Blend: break;
+        case BlendMode::None:
+            return SDL_BLENDMODE_NONE;
+        case BlendMode::Add:
+            return SDL_BLENDMODE_ADD;
+        case BlendMode::Mod:
+            return SDL_BLENDMODE_MOD;
+        case BlendMode::Blend:
+            break;
     }
     return SDL_BLENDMODE_BLEND;
 }
@@ -127,7 +131,8 @@ void Renderer::drawTexture(Texture* texture, const Rect& texRect, const Size& si
         {transform.apply(Vec2(0, size.height)), color, Vec2(u0, vTop)},
     };
     if (transform.b == 0 && transform.c == 0) {
-        if (copyAxisAligned(texture, texRect, quad[0].position, quad[2].position, color, flipX, flipY)) return;
+        if (copyAxisAligned(texture, texRect, quad[0].position, quad[2].position, color, flipX, flipY))
+            return;
         drawTriangles(texture, quad, {0, 1, 2, 0, 2, 3});
         return;
     }
@@ -142,16 +147,16 @@ void Renderer::drawTexture(Texture* texture, const Rect& texRect, const Size& si
 // SDL 2.26's software renderer maps the texture of a large scaled two-triangle quad wrongly
 // (one triangle shows shifted texels: a seam along the diagonal of a stretched background). An
 // unrotated quad is a scaled copy, which every renderer draws exactly.
-bool Renderer::copyAxisAligned(Texture* texture, const Rect& texRect, const Vec2& bottomLeft, const Vec2& topRight,
-                               const Color4B& color, bool flipX, bool flipY) {
+bool Renderer::copyAxisAligned(Texture* texture, const Rect& texRect, const Vec2& bottomLeft,
+                               const Vec2& topRight, const Color4B& color, bool flipX, bool flipY) {
     const Rect whole(0, 0, float(texture->getPixelsWide()), float(texture->getPixelsHigh()));
     const SDL_Rect source{int(texRect.getMinX()), int(texRect.getMinY()), int(texRect.size.width),
                           int(texRect.size.height)};
     // Only whole texels inside the texture; anything else keeps the triangle path.
     if (float(source.x) != texRect.getMinX() || float(source.y) != texRect.getMinY() ||
         float(source.w) != texRect.size.width || float(source.h) != texRect.size.height || source.w <= 0 ||
-        source.h <= 0 || texRect.getMinX() < 0 || texRect.getMinY() < 0 || texRect.getMaxX() > whole.getMaxX() ||
-        texRect.getMaxY() > whole.getMaxY())
+        source.h <= 0 || texRect.getMinX() < 0 || texRect.getMinY() < 0 ||
+        texRect.getMaxX() > whole.getMaxX() || texRect.getMaxY() > whole.getMaxY())
         return false;
     SDL_Texture* gpu = gpuTexture(texture);
     if (!gpu) return true;  // logged; nothing can be drawn
@@ -192,8 +197,10 @@ void Renderer::pushClipRect(const Rect& worldRect) {
     Rect r = worldRect;
     if (!clips_.empty()) {
         const Rect& outer = clips_.back();
-        const float minX = std::max(r.getMinX(), outer.getMinX()), maxX = std::min(r.getMaxX(), outer.getMaxX());
-        const float minY = std::max(r.getMinY(), outer.getMinY()), maxY = std::min(r.getMaxY(), outer.getMaxY());
+        const float minX = std::max(r.getMinX(), outer.getMinX()),
+                    maxX = std::min(r.getMaxX(), outer.getMaxX());
+        const float minY = std::max(r.getMinY(), outer.getMinY()),
+                    maxY = std::min(r.getMaxY(), outer.getMaxY());
         r = Rect(minX, minY, std::max(0.f, maxX - minX), std::max(0.f, maxY - minY));
     }
     clips_.push_back(r);
@@ -212,7 +219,8 @@ void Renderer::applyClip() {
     }
     const Rect& r = clips_.back();
     const int x0 = int(std::floor(r.getMinX())), x1 = int(std::ceil(r.getMaxX()));
-    const int top = int(std::floor(viewHeight_ - r.getMaxY())), bottom = int(std::ceil(viewHeight_ - r.getMinY()));
+    const int top = int(std::floor(viewHeight_ - r.getMaxY())),
+              bottom = int(std::ceil(viewHeight_ - r.getMinY()));
     // An empty SDL clip rectangle means "no clipping": keep a 1-pixel one off screen instead.
     SDL_Rect clip{x0, top, std::max(0, x1 - x0), std::max(0, bottom - top)};
     if (clip.w == 0 || clip.h == 0) clip = SDL_Rect{-2, -2, 1, 1};

@@ -33,7 +33,8 @@ Texture* TextureCache::addTexture(const std::string& key, Texture* texture) {
 Texture* TextureCache::getTextureForKey(const std::string& key) const {
     if (auto it = textures_.find(key); it != textures_.end()) return it->second.get();
     const std::string fullPath = FileUtils::fullPathForFilename(key);
-    if (auto it = textures_.find(fullPath); !fullPath.empty() && it != textures_.end()) return it->second.get();
+    if (auto it = textures_.find(fullPath); !fullPath.empty() && it != textures_.end())
+        return it->second.get();
     return nullptr;
 }
 

@@ -319,7 +319,9 @@ void Node::scheduleOnce(TickFn fn, float delay, const std::string& key) {
     schedule(std::move(fn), key, 0, 0, delay);
 }
 
-void Node::unschedule(const std::string& key) { Director::getInstance()->getScheduler()->unschedule(this, key); }
+void Node::unschedule(const std::string& key) {
+    Director::getInstance()->getScheduler()->unschedule(this, key);
+}
 
 bool Node::isScheduled(const std::string& key) const {
     return Director::getInstance()->getScheduler()->isScheduled(this, key);
@@ -343,8 +345,9 @@ DrawState Node::computeDrawState(const DrawState& parentState) const {
     DrawState s;
     s.transform = parentState.transform * getNodeToParentTransform();
     s.opacity = uint8_t(unsigned(opacity_) * parentState.opacity / 255);
-    s.color = Color3B(uint8_t(color_.r * parentState.color.r / 255), uint8_t(color_.g * parentState.color.g / 255),
-                      uint8_t(color_.b * parentState.color.b / 255));
+    s.color =
+        Color3B(uint8_t(color_.r * parentState.color.r / 255), uint8_t(color_.g * parentState.color.g / 255),
+                uint8_t(color_.b * parentState.color.b / 255));
     return s;
 }
 

@@ -165,8 +165,8 @@ public:
     // interval 0 = every frame. Fires 1 + repeat times (kRepeatForever: until unscheduled),
     // the first time after `delay` (or after one interval when delay is 0). Scheduling a key
     // again replaces its interval, repeat and delay. The node ticks only while it runs.
-    void schedule(TickFn fn, const std::string& key, float interval = 0,
-                  unsigned repeat = kRepeatForever, float delay = 0);
+    void schedule(TickFn fn, const std::string& key, float interval = 0, unsigned repeat = kRepeatForever,
+                  float delay = 0);
     void scheduleOnce(TickFn fn, float delay, const std::string& key);
     void unschedule(const std::string& key);
     bool isScheduled(const std::string& key) const;
@@ -175,17 +175,20 @@ public:
     void schedule(void (T::*method)(float), float interval = 0, unsigned repeat = kRepeatForever,
                   float delay = 0) {
         T* self = static_cast<T*>(this);
-        schedule([self, method](float dt) { (self->*method)(dt); }, tickKey(method), interval,
-                 repeat, delay);
+        schedule([self, method](float dt) { (self->*method)(dt); }, tickKey(method), interval, repeat, delay);
     }
     template <class T>
     void scheduleOnce(void (T::*method)(float), float delay) {
         schedule(method, 0, 0, delay);
     }
     template <class T>
-    void unschedule(void (T::*method)(float)) { unschedule(tickKey(method)); }
+    void unschedule(void (T::*method)(float)) {
+        unschedule(tickKey(method));
+    }
     template <class T>
-    bool isScheduled(void (T::*method)(float)) const { return isScheduled(tickKey(method)); }
+    bool isScheduled(void (T::*method)(float)) const {
+        return isScheduled(tickKey(method));
+    }
     // Every frame calls update(dt).
     void scheduleUpdate();
     void unscheduleUpdate();

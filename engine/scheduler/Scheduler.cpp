@@ -54,7 +54,8 @@ bool Scheduler::isScheduled(const Ref* owner, const std::string& key) const {
 }
 
 size_t Scheduler::size() const {
-    return size_t(std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; }));
+    return size_t(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; }));
 }
 
 void Scheduler::update(float dt) {
@@ -92,8 +93,10 @@ void Scheduler::update(float dt) {
 
 void Scheduler::reap() {
     if (depth_ > 0) return;
-    auto live = std::stable_partition(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; });
-    std::vector<std::shared_ptr<Entry>> dead(std::make_move_iterator(live), std::make_move_iterator(entries_.end()));
+    auto live =
+        std::stable_partition(entries_.begin(), entries_.end(), [](const auto& e) { return !e->cancelled; });
+    std::vector<std::shared_ptr<Entry>> dead(std::make_move_iterator(live),
+                                             std::make_move_iterator(entries_.end()));
     entries_.erase(live, entries_.end());
 }
 

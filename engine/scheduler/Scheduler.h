@@ -2,8 +2,8 @@
 // and the next pass reaps it, so ticks may schedule and unschedule anything, themselves included.
 #pragma once
 #include <functional>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/scene/Node.h"

@@ -10,7 +10,9 @@ namespace engine {
 void SilentAudioBackend::playMusic(const std::string&, bool) { musicPlaying_ = true; }
 void SilentAudioBackend::stopMusic() { musicPlaying_ = false; }
 bool SilentAudioBackend::isMusicPlaying() const { return musicPlaying_; }
-unsigned SilentAudioBackend::playEffect(const std::string&, bool, float, float, float) { return nextEffectId_++; }
+unsigned SilentAudioBackend::playEffect(const std::string&, bool, float, float, float) {
+    return nextEffectId_++;
+}
 void SilentAudioBackend::stopAllEffects() {}
 void SilentAudioBackend::preloadEffect(const std::string&) {}
 void SilentAudioBackend::pause() {}

@@ -13,7 +13,8 @@ public:
     virtual void stopMusic() = 0;
     virtual bool isMusicPlaying() const = 0;
     // Returns an effect id (0 when nothing plays).
-    virtual unsigned playEffect(const std::string& fullPath, bool loop, float pitch, float pan, float gain) = 0;
+    virtual unsigned playEffect(const std::string& fullPath, bool loop, float pitch, float pan,
+                                float gain) = 0;
     virtual void stopAllEffects() = 0;
     virtual void preloadEffect(const std::string& fullPath) = 0;
     virtual void pause() = 0;   // going to the background

@@ -173,7 +173,8 @@ struct HttpClient::Impl {
         if (response.succeeded) {
             response.body = std::move(transfer->body);
         } else {
-            response.errorText = transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
+            response.errorText =
+                transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
             if (result == CURLE_OK) response.errorText = "no HTTP status received";
         }
         unsigned long id = transfer->id;

@@ -12,20 +12,20 @@ struct HttpRequest {
     enum class Method { Get, Post };
     Method method = Method::Get;
     std::string url;
-    std::string body;                 // POST body, sent as is
+    std::string body;  // POST body, sent as is
     std::string contentType = "application/x-www-form-urlencoded";
     long connectTimeoutSeconds = 10;
-    long readTimeoutSeconds = 30;     // whole transfer
-    std::string tag;                  // free text for the caller's bookkeeping
+    long readTimeoutSeconds = 30;  // whole transfer
+    std::string tag;               // free text for the caller's bookkeeping
 };
 
 struct HttpResponse {
-    bool succeeded = false;           // the transfer completed (any HTTP status); a time-out or a
-                                      // connection cut mid-body is a failure
-    long responseCode = 0;            // HTTP status, 0 when no response arrived
-    std::string body;                 // body bytes (may be empty)
-    std::string errorText;            // transport error when !succeeded
-    std::string tag;                  // copied from the request
+    bool succeeded = false;  // the transfer completed (any HTTP status); a time-out or a
+                             // connection cut mid-body is a failure
+    long responseCode = 0;   // HTTP status, 0 when no response arrived
+    std::string body;        // body bytes (may be empty)
+    std::string errorText;   // transport error when !succeeded
+    std::string tag;         // copied from the request
 };
 
 class HttpClient {

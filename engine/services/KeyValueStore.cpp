@@ -85,7 +85,8 @@ struct KeyValueStore::Impl {
         ::fchmod(fd, 0600);
         ::close(fd);
 
-        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK) {
+        if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
             std::string why = db ? sqlite3_errmsg(db) : "out of memory";
             return why;
         }
@@ -106,7 +107,8 @@ struct KeyValueStore::Impl {
         }
         sqlite3_finalize(statement);
         // The log line must stay one line.
-        for (char& c : check) if (c == '\n') c = ' ';
+        for (char& c : check)
+            if (c == '\n') c = ' ';
         if (check != "ok") return "integrity check: " + check;
 
         if (!exec("PRAGMA journal_mode=WAL") || !exec("PRAGMA synchronous=FULL") ||
@@ -174,21 +176,23 @@ struct KeyValueStore::Impl {
         }
         std::string aside = moveAside();
         if (aside.empty()) {
-            engine::log("KeyValueStore: %s is corrupt (%s) and cannot be moved aside; values are kept in memory only",
-                        path.c_str(), why.c_str());
+            engine::log(
+                "KeyValueStore: %s is corrupt (%s) and cannot be moved aside; values are kept in memory only",
+                path.c_str(), why.c_str());
             return false;
         }
         std::string again = tryOpen(unusableFile);
         if (!again.empty()) {
             closeDatabase();
             values.clear();
-            engine::log("KeyValueStore: %s is corrupt (%s), moved to %s, and a new file cannot be made (%s); "
-                        "values are kept in memory only",
-                        path.c_str(), why.c_str(), aside.c_str(), again.c_str());
+            engine::log(
+                "KeyValueStore: %s is corrupt (%s), moved to %s, and a new file cannot be made (%s); "
+                "values are kept in memory only",
+                path.c_str(), why.c_str(), aside.c_str(), again.c_str());
             return false;
         }
-        engine::log("KeyValueStore: %s is corrupt (%s); moved to %s, starting empty", path.c_str(), why.c_str(),
-                    aside.c_str());
+        engine::log("KeyValueStore: %s is corrupt (%s); moved to %s, starting empty", path.c_str(),
+                    why.c_str(), aside.c_str());
         return true;
     }
 
@@ -207,9 +211,11 @@ struct KeyValueStore::Impl {
         char typeText[2] = {type, '\0'};
         sqlite3_bind_text(upsert, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
         sqlite3_bind_text(upsert, 2, typeText, 1, SQLITE_TRANSIENT);
-        sqlite3_bind_text(upsert, 3, value.text.data(), static_cast<int>(value.text.size()), SQLITE_TRANSIENT);
+        sqlite3_bind_text(upsert, 3, value.text.data(), static_cast<int>(value.text.size()),
+                          SQLITE_TRANSIENT);
         if (sqlite3_step(upsert) != SQLITE_DONE) {
-            engine::log("KeyValueStore: cannot store a value (%s); it is kept in memory only", sqlite3_errmsg(db));
+            engine::log("KeyValueStore: cannot store a value (%s); it is kept in memory only",
+                        sqlite3_errmsg(db));
         }
         sqlite3_reset(upsert);
         sqlite3_clear_bindings(upsert);

@@ -35,7 +35,8 @@ void ClippingNode::onExit() {
 
 Texture* ClippingNode::thresholded(Texture* source) {
     Cut& cut = cuts_[source];
-    if (cut.texture && cut.version == source->getVersion() && cut.threshold == threshold_) return cut.texture.get();
+    if (cut.texture && cut.version == source->getVersion() && cut.threshold == threshold_)
+        return cut.texture.get();
     const std::vector<uint8_t>& in = source->getPixels();
     std::vector<uint8_t> out(in.size());
     const float limit = threshold_ * 255;
@@ -56,8 +57,8 @@ void ClippingNode::drawStencil(Renderer& renderer, Node* node, const DrawState& 
         Texture* texture = threshold_ < 1 ? thresholded(sprite->getTexture()) : sprite->getTexture();
         // White: the mask's colour must leave the picture's colour as it is (multiply).
         renderer.drawTexture(texture, sprite->getTextureRect(), sprite->getContentSize(), state.transform,
-                             Color4B(255, 255, 255, threshold_ < 1 ? 255 : state.opacity), sprite->isFlippedX(),
-                             sprite->isFlippedY());
+                             Color4B(255, 255, 255, threshold_ < 1 ? 255 : state.opacity),
+                             sprite->isFlippedX(), sprite->isFlippedY());
     }
     DrawState pass;
     pass.transform = state.transform;

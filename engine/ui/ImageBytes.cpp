@@ -42,8 +42,9 @@ std::optional<std::string> decodeBase64(std::string_view text) {
 std::optional<std::string> inflateIfCompressed(const std::string& bytes, size_t limit) {
     const bool gzip = bytes.size() >= 2 && static_cast<unsigned char>(bytes[0]) == 0x1F &&
                       static_cast<unsigned char>(bytes[1]) == 0x8B;
-    const bool zlib = bytes.size() >= 2 && (static_cast<unsigned char>(bytes[0]) & 0x0F) == 8 &&
-                      ((static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1])) % 31 == 0;
+    const bool zlib =
+        bytes.size() >= 2 && (static_cast<unsigned char>(bytes[0]) & 0x0F) == 8 &&
+        ((static_cast<unsigned char>(bytes[0]) << 8) | static_cast<unsigned char>(bytes[1])) % 31 == 0;
     if (!gzip && !zlib) return bytes;
 
     z_stream zs{};

@@ -104,7 +104,8 @@ void Label::draw(Renderer& renderer, const DrawState& state) {
     if (vAlign_ == TextVAlignment::Center) y = (box.height - h) / 2;
     if (vAlign_ == TextVAlignment::Bottom) y = 0;
     const AffineTransform at = state.transform * AffineTransform::translation(std::round(x), std::round(y));
-    renderer.drawTexture(texture_.get(), Rect(0, 0, w, h), Size(w, h), at, Color4B(state.color, state.opacity));
+    renderer.drawTexture(texture_.get(), Rect(0, 0, w, h), Size(w, h), at,
+                         Color4B(state.color, state.opacity));
 }
 
 }  // namespace engine

@@ -8,7 +8,8 @@ namespace engine {
 // -- MenuItem ------------------------------------------------------------------------------------
 
 MenuItem* MenuItem::create(Callback callback) {
-    return makeAutoreleased(new MenuItem, [&](MenuItem* m) { return m->initWithCallback(std::move(callback)); });
+    return makeAutoreleased(new MenuItem,
+                            [&](MenuItem* m) { return m->initWithCallback(std::move(callback)); });
 }
 
 bool MenuItem::initWithCallback(Callback callback) {
@@ -46,7 +47,8 @@ MenuItemImage* MenuItemImage::create(const std::string& normalImage, const std::
     return createWithNodes(normal, selected, disabled, std::move(callback));
 }
 
-MenuItemImage* MenuItemImage::createWithNodes(Node* normal, Node* selected, Node* disabled, Callback callback) {
+MenuItemImage* MenuItemImage::createWithNodes(Node* normal, Node* selected, Node* disabled,
+                                              Callback callback) {
     return makeAutoreleased(new MenuItemImage, [&](MenuItemImage* m) {
         return m->initWithNodes(normal, selected, disabled, std::move(callback));
     });
@@ -74,8 +76,10 @@ void MenuItemImage::place(Node* image) {
 
 void MenuItemImage::updateImages() {
     Node* shown = normal_.get();
-    if (!isEnabled() && disabled_) shown = disabled_.get();
-    else if (isEnabled() && isSelected() && selectedImage_) shown = selectedImage_.get();
+    if (!isEnabled() && disabled_)
+        shown = disabled_.get();
+    else if (isEnabled() && isSelected() && selectedImage_)
+        shown = selectedImage_.get();
     for (Node* n : {normal_.get(), selectedImage_.get(), disabled_.get()}) {
         if (n) n->setVisible(n == shown);
     }
@@ -173,7 +177,8 @@ bool MenuItemLabel::initWithLabel(Node* label, Callback callback) {
 void MenuItemLabel::selected() {
     if (!isSelected()) color_ = label_->getColor();
     MenuItem::selected();
-    label_->setColor(Color3B(uint8_t(color_.r * 7 / 10), uint8_t(color_.g * 7 / 10), uint8_t(color_.b * 7 / 10)));
+    label_->setColor(
+        Color3B(uint8_t(color_.r * 7 / 10), uint8_t(color_.g * 7 / 10), uint8_t(color_.b * 7 / 10)));
 }
 
 void MenuItemLabel::unselected() {

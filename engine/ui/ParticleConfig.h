@@ -27,10 +27,10 @@ struct ParticleConfig {
     float rotationStart = 0, rotationStartVariance = 0;
     float rotationEnd = 0, rotationEndVariance = 0;
     float sourceVarianceX = 0, sourceVarianceY = 0;
-    int emitterType = 0;  // only 0 (gravity) is simulated
+    int emitterType = 0;                            // only 0 (gravity) is simulated
     int blendSource = 770, blendDestination = 771;  // GL blend factors as saved by the editors
-    std::string textureFileName;   // as written in the file
-    std::string textureImageData;  // base64, usually of a gzip'd image; may be empty
+    std::string textureFileName;                    // as written in the file
+    std::string textureImageData;                   // base64, usually of a gzip'd image; may be empty
 
     // Particles emitted per second: the whole pool over one lifespan.
     float emissionRate() const;

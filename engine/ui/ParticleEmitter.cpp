@@ -117,7 +117,8 @@ void ParticleEmitter::update(float dt) {
             emitOne();
             emitCounter_ -= 1.0f;
         }
-        if (static_cast<int>(particles_.size()) >= config_.maxParticles) emitCounter_ = std::min(emitCounter_, 1.0f);
+        if (static_cast<int>(particles_.size()) >= config_.maxParticles)
+            emitCounter_ = std::min(emitCounter_, 1.0f);
     }
     elapsed_ += dt;
     if (config_.duration >= 0 && elapsed_ >= config_.duration) active_ = false;

@@ -25,8 +25,9 @@ Texture* loadTexture(const ParticleConfig& config, const std::string& plistPath)
     auto& cache = TextureCache::getInstance();
     if (!config.textureFileName.empty()) {
         const size_t slash = plistPath.find_last_of('/');
-        const std::string besidePlist =
-            slash == std::string::npos ? config.textureFileName : plistPath.substr(0, slash + 1) + config.textureFileName;
+        const std::string besidePlist = slash == std::string::npos
+                                            ? config.textureFileName
+                                            : plistPath.substr(0, slash + 1) + config.textureFileName;
         for (const std::string& candidate : {besidePlist, config.textureFileName}) {
             if (!FileUtils::fullPathForFilename(candidate).empty()) {
                 if (Texture* t = cache.addImage(candidate)) return t;
@@ -58,12 +59,14 @@ ParticleSystem* ParticleSystem::create(const std::string& plistFile) {
     ParticleConfig config;
     if (!parseParticlePlist(FileUtils::getStringFromFile(path), plistFile, config)) return nullptr;
     Texture* texture = loadTexture(config, path);
-    if (!texture) log("ParticleSystem: %s has no usable texture; particles are plain squares", plistFile.c_str());
+    if (!texture)
+        log("ParticleSystem: %s has no usable texture; particles are plain squares", plistFile.c_str());
     return createWithConfig(config, texture);
 }
 
 ParticleSystem* ParticleSystem::createWithConfig(const ParticleConfig& config, Texture* texture) {
-    return makeAutoreleased(new ParticleSystem, [&](ParticleSystem* p) { return p->initWithConfig(config, texture); });
+    return makeAutoreleased(new ParticleSystem,
+                            [&](ParticleSystem* p) { return p->initWithConfig(config, texture); });
 }
 
 bool ParticleSystem::initWithConfig(const ParticleConfig& config, Texture* texture) {
@@ -107,7 +110,8 @@ void ParticleSystem::draw(Renderer& renderer, const DrawState& state) {
         const Vec2 uvs[4] = {{0, 1}, {1, 1}, {1, 0}, {0, 0}};
         const int base = static_cast<int>(vertices.size());
         for (int k = 0; k < 4; ++k) {
-            const Vec2 local(p.x + corners[k].x * c - corners[k].y * s, p.y + corners[k].x * s + corners[k].y * c);
+            const Vec2 local(p.x + corners[k].x * c - corners[k].y * s,
+                             p.y + corners[k].x * s + corners[k].y * c);
             vertices.push_back({state.transform.apply(local), color, uvs[k]});
         }
         for (int k : {0, 1, 2, 0, 2, 3}) indices.push_back(base + k);

@@ -18,7 +18,8 @@ constexpr float kStretchFactor = 0.5f;         // a drag past an end moves half 
 }  // namespace
 
 ScrollView* ScrollView::create(const Size& viewSize, Node* container) {
-    return makeAutoreleased(new ScrollView, [&](ScrollView* s) { return s->initWithViewSize(viewSize, container); });
+    return makeAutoreleased(new ScrollView,
+                            [&](ScrollView* s) { return s->initWithViewSize(viewSize, container); });
 }
 
 bool ScrollView::initWithViewSize(const Size& viewSize, Node* container) {
@@ -32,7 +33,8 @@ bool ScrollView::initWithViewSize(const Size& viewSize, Node* container) {
     listener_->onTouchMoved = [this](Touch* t, Event*) { touchMoved(t); };
     listener_->onTouchEnded = [this](Touch*, Event*) { touchEnded(true); };
     listener_->onTouchCancelled = [this](Touch*, Event*) { touchEnded(false); };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_.get(),
+                                                                                          this);
     return true;
 }
 

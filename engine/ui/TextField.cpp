@@ -23,8 +23,8 @@ void TextField::setTextInputHook(std::function<void(bool)> hook) { inputHook() =
 
 TextField* TextField::create(const std::string& placeholder, const std::string& fontFile, float fontSize,
                              const Size& touchSize) {
-    return makeAutoreleased(new TextField,
-                            [&](TextField* t) { return t->init(placeholder, fontFile, fontSize, touchSize); });
+    return makeAutoreleased(
+        new TextField, [&](TextField* t) { return t->init(placeholder, fontFile, fontSize, touchSize); });
 }
 
 bool TextField::init(const std::string& placeholder, const std::string& fontFile, float fontSize,
@@ -60,7 +60,8 @@ bool TextField::init(const std::string& placeholder, const std::string& fontFile
         pressedInside_ = false;
     };
     listener_->onTouchCancelled = [this](Touch*, Event*) { pressedInside_ = false; };
-    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_.get(), this);
+    Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener_.get(),
+                                                                                          this);
 
     setTouchSize(touchSize.width > 0 && touchSize.height > 0 ? touchSize : label_->getContentSize());
     refresh();
@@ -122,8 +123,14 @@ void TextField::refresh() {
     const Size text = label_->getContentSize();
     float x = 0;
     float ax = 0;
-    if (align_ == TextHAlignment::Center) { x = box.width / 2; ax = 0.5f; }
-    if (align_ == TextHAlignment::Right) { x = box.width; ax = 1; }
+    if (align_ == TextHAlignment::Center) {
+        x = box.width / 2;
+        ax = 0.5f;
+    }
+    if (align_ == TextHAlignment::Right) {
+        x = box.width;
+        ax = 1;
+    }
     label_->setAnchorPoint(Vec2(ax, 0.5f));
     label_->setPosition(Vec2(x, box.height / 2));
 

@@ -29,8 +29,14 @@ public:
     virtual bool textFieldShouldOpen(TextField*) { return true; }
     virtual bool textFieldShouldClose(TextField*) { return true; }
     // `text` is what would be appended (already cut to the maximum length).
-    virtual bool textFieldShouldInsert(TextField*, const std::string& text) { (void)text; return true; }
-    virtual bool textFieldShouldDelete(TextField*, const std::string& deleted) { (void)deleted; return true; }
+    virtual bool textFieldShouldInsert(TextField*, const std::string& text) {
+        (void)text;
+        return true;
+    }
+    virtual bool textFieldShouldDelete(TextField*, const std::string& deleted) {
+        (void)deleted;
+        return true;
+    }
 };
 
 class TextField : public Node {
@@ -39,7 +45,8 @@ public:
 
     static TextField* create(const std::string& placeholder, const std::string& fontFile, float fontSize,
                              const Size& touchSize = Size(0, 0));
-    bool init(const std::string& placeholder, const std::string& fontFile, float fontSize, const Size& touchSize);
+    bool init(const std::string& placeholder, const std::string& fontFile, float fontSize,
+              const Size& touchSize);
 
     // Content size is the touch area; the text sits centred vertically, aligned horizontally.
     void setTouchSize(const Size& size);
@@ -51,7 +58,10 @@ public:
     void setTextColor(const Color4B& color);
     void setPlaceholderColor(const Color4B& color);
     // In characters; 0 = no limit.
-    void setMaxLength(size_t chars) { buffer_.setMaxLength(chars); refresh(); }
+    void setMaxLength(size_t chars) {
+        buffer_.setMaxLength(chars);
+        refresh();
+    }
     size_t getMaxLength() const { return buffer_.maxLength(); }
     void setCursorEnabled(bool on);
     void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }

@@ -24,8 +24,8 @@ TextBitmap rasterizeText(const std::string& text, const TextStyle& style) {
         if (style.align == TextHAlignment::Right) align = TTF_WRAPPED_ALIGN_RIGHT;
         // The font is shared through the cache; alignment is set before every wrapped render.
         TTF_SetFontWrappedAlign(font, align);
-        rendered = TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
-                                                  static_cast<Uint32>(style.wrapWidth));
+        rendered =
+            TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(style.wrapWidth));
     } else {
         rendered = TTF_RenderUTF8_Blended(font, text.c_str(), white);
     }

@@ -18,16 +18,16 @@ namespace lustrax::server {
 // ---- helpers ------------------------------------------------------------------------------
 
 struct Api::Call {
-  const ApiRequest& request;
-  Params params;
-  std::int64_t nowMs;
-  std::string op;
+    const ApiRequest& request;
+    Params params;
+    std::int64_t nowMs;
+    std::string op;
 
-  std::string_view get(std::string_view name) const {
-    auto it = params.find(name);
-    return it == params.end() ? std::string_view() : std::string_view(it->second);
-  }
-  bool has(std::string_view name) const { return params.count(name) > 0; }
+    std::string_view get(std::string_view name) const {
+        auto it = params.find(name);
+        return it == params.end() ? std::string_view() : std::string_view(it->second);
+    }
+    bool has(std::string_view name) const { return params.count(name) > 0; }
 };
 
 namespace {
@@ -41,17 +41,17 @@ constexpr std::int64_t POINTS_PER_GEM = 12;
 constexpr std::int64_t POINTS_MARGIN = 100;
 
 ApiResponse ok(std::string body) {
-  ApiResponse r;
-  r.body = std::move(body);
-  r.ok = true;
-  return r;
+    ApiResponse r;
+    r.body = std::move(body);
+    r.ok = true;
+    return r;
 }
 
 ApiResponse refuse(std::string_view msg, int status = 200, std::string_view s = "Error") {
-  ApiResponse r;
-  r.status = status;
-  r.body = JsonObject().str("s", s).str("msg", msg).done();
-  return r;
+    ApiResponse r;
+    r.status = status;
+    r.body = JsonObject().str("s", s).str("msg", msg).done();
+    return r;
 }
 
 constexpr int ALL_TIME_LIMIT = 100;
@@ -61,38 +61,40 @@ constexpr std::int64_t MAX_SCORE = MAX_GEMS * POINTS_PER_GEM + POINTS_MARGIN;
 }  // namespace
 
 struct Api::Route {
-  std::string_view name;
-  std::string_view method;
-  ApiResponse (*handle)(Api&, Call&);
+    std::string_view name;
+    std::string_view method;
+    ApiResponse (*handle)(Api&, Call&);
 };
 
 const std::vector<Api::Route>& Api::routes() {
-  static const std::vector<Route> table = {
-      // The game's seventeen.
-      {"CheckUser", "GET", [](Api& a, Call& c) { return a.checkUser(c); }},
-      {"NewUser", "GET", [](Api& a, Call& c) { return a.newUser(c); }},
-      {"GetGame", "GET", [](Api& a, Call& c) { return a.getGame(c); }},
-      {"SetTagline", "POST", [](Api& a, Call& c) { return a.setTagline(c); }},
-      {"SetProfileImage", "POST", [](Api& a, Call& c) { return a.setProfileImage(c); }},
-      {"AddFriendByName", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::Friends, true); }},
-      {"RemoveFriend", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::Friends, false); }},
-      {"GetFriends", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::Friends); }},
-      {"GetFriendData", "GET", [](Api& a, Call& c) { return a.getFriendData(c); }},
-      {"GetLeaderboardExtras", "GET", [](Api& a, Call& c) { return a.leaderboardExtras(c); }},
-      {"AddTaglineBanByName", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::TaglineBans, true); }},
-      {"GetTaglineBanData", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::TaglineBans); }},
-      {"GetTaglineBans", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::TaglineBans); }},
-      {"RemoveTaglineBan", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::TaglineBans, false); }},
-      {"ReportPlayer", "GET", [](Api& a, Call& c) { return a.reportPlayer(c); }},
-      {"PostScore", "POST", [](Api& a, Call& c) { return a.postScore(c); }},
-      {"GetResults", "GET", [](Api& a, Call& c) { return a.getResults(c); }},
-      // The desktop sign-in endpoint.
-      {"SignIn", "POST", [](Api& a, Call& c) { return a.signIn(c); }},
-      // The platform leaderboard; SubmitScore is a form POST, or a GET for the simplest clients.
-      {"SubmitScore", "", [](Api& a, Call& c) { return a.submitScore(c); }},
-      {"GetAllTimeBoard", "GET", [](Api& a, Call& c) { return a.getAllTimeBoard(c); }},
-  };
-  return table;
+    static const std::vector<Route> table = {
+        // The game's seventeen.
+        {"CheckUser", "GET", [](Api& a, Call& c) { return a.checkUser(c); }},
+        {"NewUser", "GET", [](Api& a, Call& c) { return a.newUser(c); }},
+        {"GetGame", "GET", [](Api& a, Call& c) { return a.getGame(c); }},
+        {"SetTagline", "POST", [](Api& a, Call& c) { return a.setTagline(c); }},
+        {"SetProfileImage", "POST", [](Api& a, Call& c) { return a.setProfileImage(c); }},
+        {"AddFriendByName", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::Friends, true); }},
+        {"RemoveFriend", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::Friends, false); }},
+        {"GetFriends", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::Friends); }},
+        {"GetFriendData", "GET", [](Api& a, Call& c) { return a.getFriendData(c); }},
+        {"GetLeaderboardExtras", "GET", [](Api& a, Call& c) { return a.leaderboardExtras(c); }},
+        {"AddTaglineBanByName", "GET",
+         [](Api& a, Call& c) { return a.listChange(c, ListKind::TaglineBans, true); }},
+        {"GetTaglineBanData", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::TaglineBans); }},
+        {"GetTaglineBans", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::TaglineBans); }},
+        {"RemoveTaglineBan", "GET",
+         [](Api& a, Call& c) { return a.listChange(c, ListKind::TaglineBans, false); }},
+        {"ReportPlayer", "GET", [](Api& a, Call& c) { return a.reportPlayer(c); }},
+        {"PostScore", "POST", [](Api& a, Call& c) { return a.postScore(c); }},
+        {"GetResults", "GET", [](Api& a, Call& c) { return a.getResults(c); }},
+        // The desktop sign-in endpoint.
+        {"SignIn", "POST", [](Api& a, Call& c) { return a.signIn(c); }},
+        // The platform leaderboard; SubmitScore is a form POST, or a GET for the simplest clients.
+        {"SubmitScore", "", [](Api& a, Call& c) { return a.submitScore(c); }},
+        {"GetAllTimeBoard", "GET", [](Api& a, Call& c) { return a.getAllTimeBoard(c); }},
+    };
+    return table;
 }
 
 Api::Api(Storage& storage, Secret secret, Clock clock, ApiOptions options)
@@ -103,116 +105,117 @@ Api::Api(Storage& storage, Secret secret, Clock clock, ApiOptions options)
       writes_(options_.writeBurst, options_.writesPerMinute),
       reports_(options_.reportBurst, options_.reportsPerMinute),
       signIns_(options_.signInBurst, options_.signInsPerMinute) {
-  setPublicUrls(options_.publicUrls);
+    setPublicUrls(options_.publicUrls);
 }
 
 void Api::setPublicUrls(std::vector<std::string> urls) {
-  options_.publicUrls = std::move(urls);
-  JsonObject doc;
-  doc.str("s", "OK");
-  auto list = [&](std::string_view op) {
-    std::vector<std::string> out;
-    for (const auto& base : options_.publicUrls) out.push_back(base + "/" + std::string(op));
-    return out;
-  };
-  for (const Route& route : routes()) doc.strings(route.name, list(route.name));
-  configReply_ = doc.done();
+    options_.publicUrls = std::move(urls);
+    JsonObject doc;
+    doc.str("s", "OK");
+    auto list = [&](std::string_view op) {
+        std::vector<std::string> out;
+        for (const auto& base : options_.publicUrls) out.push_back(base + "/" + std::string(op));
+        return out;
+    };
+    for (const Route& route : routes()) doc.strings(route.name, list(route.name));
+    configReply_ = doc.done();
 }
 
 // ---- routing ------------------------------------------------------------------------------
 
 ApiResponse Api::handle(const ApiRequest& request) {
-  std::int64_t now = clock_.nowMs();
-  std::string_view path = request.path;
-  ApiResponse r;
-  std::string op = path.size() > 1 ? std::string(path.substr(1)) : std::string();
-  if (path == "/client/ggs") {
-    if (request.method != "GET") {
-      r = refuse("Use GET.", 405);
-    } else {
-      r = config();
+    std::int64_t now = clock_.nowMs();
+    std::string_view path = request.path;
+    ApiResponse r;
+    std::string op = path.size() > 1 ? std::string(path.substr(1)) : std::string();
+    if (path == "/client/ggs") {
+        if (request.method != "GET") {
+            r = refuse("Use GET.", 405);
+        } else {
+            r = config();
+        }
+        r.op = "config";
+        return r;
     }
-    r.op = "config";
-    return r;
-  }
-  if (path == "/client/time") {
-    r = request.method == "GET" ? ok(JsonObject().str("s", "OK").num("t", now).done()) : refuse("Use GET.", 405);
-    r.op = "time";
-    return r;
-  }
-  auto params = parseParams(request.query);
-  if (params && request.method == "POST" && !request.body.empty()) {
-    // Form values; a value in the query wins over the same name in the body.
-    auto form = parseParams(request.body);
-    if (!form) {
-      params.reset();
-    } else {
-      params->merge(*form);
+    if (path == "/client/time") {
+        r = request.method == "GET" ? ok(JsonObject().str("s", "OK").num("t", now).done())
+                                    : refuse("Use GET.", 405);
+        r.op = "time";
+        return r;
     }
-  }
-  if (!params) {
-    r = refuse("The request is not properly escaped.", 400);
-    r.op = "malformed";
+    auto params = parseParams(request.query);
+    if (params && request.method == "POST" && !request.body.empty()) {
+        // Form values; a value in the query wins over the same name in the body.
+        auto form = parseParams(request.body);
+        if (!form) {
+            params.reset();
+        } else {
+            params->merge(*form);
+        }
+    }
+    if (!params) {
+        r = refuse("The request is not properly escaped.", 400);
+        r.op = "malformed";
+        return r;
+    }
+    Call call{request, std::move(*params), now, op};
+    try {
+        r = dispatch(call);
+    } catch (const StorageError& e) {
+        logLine(LogLevel::Error, "event=storage_error op=" + logValue(op) + " error=" + logValue(e.what()));
+        r = refuse("The server could not do this now; please try again.", 500);
+        r.error = true;
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, "event=handler_error op=" + logValue(op) + " error=" + logValue(e.what()));
+        r = refuse("The server could not do this now; please try again.", 500);
+        r.error = true;
+    }
+    if (r.op.empty()) r.op = op;
     return r;
-  }
-  Call call{request, std::move(*params), now, op};
-  try {
-    r = dispatch(call);
-  } catch (const StorageError& e) {
-    logLine(LogLevel::Error, "event=storage_error op=" + logValue(op) + " error=" + logValue(e.what()));
-    r = refuse("The server could not do this now; please try again.", 500);
-    r.error = true;
-  } catch (const std::exception& e) {
-    logLine(LogLevel::Error, "event=handler_error op=" + logValue(op) + " error=" + logValue(e.what()));
-    r = refuse("The server could not do this now; please try again.", 500);
-    r.error = true;
-  }
-  if (r.op.empty()) r.op = op;
-  return r;
 }
 
 ApiResponse Api::dispatch(Call& call) {
-  std::string_view method = call.request.method;
-  const auto& table = routes();
-  auto route = std::find_if(table.begin(), table.end(), [&](const Route& r) { return r.name == call.op; });
-  if (route == table.end()) {
-    ApiResponse r = refuse("No such operation.", 404);
-    r.op = "other";
-    return r;
-  }
-  if (route->method.empty()) {
-    if (method != "GET" && method != "POST") return refuse("Use GET or POST.", 405);
-  } else if (method != route->method) {
-    return refuse("Use " + std::string(route->method) + ".", 405);
-  }
-  return route->handle(*this, call);
+    std::string_view method = call.request.method;
+    const auto& table = routes();
+    auto route = std::find_if(table.begin(), table.end(), [&](const Route& r) { return r.name == call.op; });
+    if (route == table.end()) {
+        ApiResponse r = refuse("No such operation.", 404);
+        r.op = "other";
+        return r;
+    }
+    if (route->method.empty()) {
+        if (method != "GET" && method != "POST") return refuse("Use GET or POST.", 405);
+    } else if (method != route->method) {
+        return refuse("Use " + std::string(route->method) + ".", 405);
+    }
+    return route->handle(*this, call);
 }
 
 std::optional<Player> Api::authenticate(Call&, std::string_view key, ApiResponse& refusal) {
-  if (key.empty()) {
-    refusal = refuse("Please sign in first.", 200, "Unauthorized");
-    return std::nullopt;
-  }
-  std::optional<Player> p;
-  if (looksLikeClientKey(key)) p = storage_.findPlayerByKeyHash(hashClientKey(key));
-  if (!p) refusal = refuse("Your sign-in has expired; please sign in again.", 200, "Unauthorized");
-  return p;
+    if (key.empty()) {
+        refusal = refuse("Please sign in first.", 200, "Unauthorized");
+        return std::nullopt;
+    }
+    std::optional<Player> p;
+    if (looksLikeClientKey(key)) p = storage_.findPlayerByKeyHash(hashClientKey(key));
+    if (!p) refusal = refuse("Your sign-in has expired; please sign in again.", 200, "Unauthorized");
+    return p;
 }
 
 std::optional<ApiResponse> Api::writeLimit(const Player& player, std::int64_t nowMs) {
-  if (writes_.allow("p" + std::to_string(player.id), nowMs)) return std::nullopt;
-  return refuse("Too many changes; please wait a minute.", 429);
+    if (writes_.allow("p" + std::to_string(player.id), nowMs)) return std::nullopt;
+    return refuse("Too many changes; please wait a minute.", 429);
 }
 
 void Api::profileChanged(std::string_view name) {
-  extras_.invalidate(nameKey(name));
-  // A results board shows the current taglines and countries; changes are rare, boards cheap.
-  results_.clear();
+    extras_.invalidate(nameKey(name));
+    // A results board shows the current taglines and countries; changes are rare, boards cheap.
+    results_.clear();
 }
 
 int Api::leagueOf(std::int64_t playerId) {
-  PlayerStats s = storage_.stats(playerId, HISTORY);
-  return leagueFor(s.games, ratingOf(s.recentScores));
+    PlayerStats s = storage_.stats(playerId, HISTORY);
+    return leagueFor(s.games, ratingOf(s.recentScores));
 }
 
 // ---- configuration ------------------------------------------------------------------------
@@ -224,360 +227,378 @@ ApiResponse Api::config() { return ok(configReply_); }
 // POST /SignIn with the form n, e, p: registers the name with an Argon2id password on first use,
 // otherwise checks the password; answers a proof that NewUser takes as "proof".
 ApiResponse Api::signIn(Call& call) {
-  if (!signIns_.allow(call.request.peer, call.nowMs)) return refuse("Too many sign-ins; please wait a minute.", 429);
-  std::string_view name = call.get("n"), email = call.get("e"), password = call.get("p");
-  if (auto bad = checkName(name)) return refuse(*bad);
-  if (auto bad = checkEmail(email)) return refuse(*bad);
-  if (password.size() < 8 || password.size() > 128) return refuse("The password needs 8 to 128 characters.");
-  const std::string wrong = "Wrong name, e-mail address or password.";
+    if (!signIns_.allow(call.request.peer, call.nowMs))
+        return refuse("Too many sign-ins; please wait a minute.", 429);
+    std::string_view name = call.get("n"), email = call.get("e"), password = call.get("p");
+    if (auto bad = checkName(name)) return refuse(*bad);
+    if (auto bad = checkEmail(email)) return refuse(*bad);
+    if (password.size() < 8 || password.size() > 128)
+        return refuse("The password needs 8 to 128 characters.");
+    const std::string wrong = "Wrong name, e-mail address or password.";
 
-  std::optional<Account> account = storage_.findAccountByName(name);
-  if (!account) {
-    NewPlayer np{std::string(name), std::string(email), hashPassword(password), "", call.nowMs};
-    if (auto c = normaliseCountry(call.get("c"))) np.country = *c;
-    if (auto created = storage_.createPlayer(np)) {
-      logLine(LogLevel::Info, "event=registered player=" + std::to_string(created->id));
-      account = Account{*created, np.passwordHash};
-    } else {
-      account = storage_.findAccountByName(name);  // registered a moment ago by someone else
-      if (!account) return refuse(wrong);
-      if (!verifyPassword(account->passwordHash, password)) return refuse(wrong);
+    std::optional<Account> account = storage_.findAccountByName(name);
+    if (!account) {
+        NewPlayer np{std::string(name), std::string(email), hashPassword(password), "", call.nowMs};
+        if (auto c = normaliseCountry(call.get("c"))) np.country = *c;
+        if (auto created = storage_.createPlayer(np)) {
+            logLine(LogLevel::Info, "event=registered player=" + std::to_string(created->id));
+            account = Account{*created, np.passwordHash};
+        } else {
+            account = storage_.findAccountByName(name);  // registered a moment ago by someone else
+            if (!account) return refuse(wrong);
+            if (!verifyPassword(account->passwordHash, password)) return refuse(wrong);
+        }
+    } else if (nameKey(account->player.email) != nameKey(email) ||
+               !verifyPassword(account->passwordHash, password)) {
+        return refuse(wrong);
     }
-  } else if (nameKey(account->player.email) != nameKey(email) || !verifyPassword(account->passwordHash, password)) {
-    return refuse(wrong);
-  }
-  std::string proof = makeProof(secret_, account->player.id, account->player.name, call.nowMs + options_.proofLifetimeMs);
-  return ok(JsonObject().str("s", "OK").str("proof", proof).str("n", account->player.name).done());
+    std::string proof =
+        makeProof(secret_, account->player.id, account->player.name, call.nowMs + options_.proofLifetimeMs);
+    return ok(JsonObject().str("s", "OK").str("proof", proof).str("n", account->player.name).done());
 }
 
 ApiResponse Api::newUser(Call& call) {
-  std::string_view name = call.get("n"), email = call.get("e"), proof = call.get("proof");
-  if (!signIns_.allow(call.request.peer, call.nowMs)) return refuse("Too many sign-ins; please wait a minute.", 429);
-  if (auto bad = checkName(name)) return refuse(*bad);
-  if (auto bad = checkEmail(email)) return refuse(*bad);
-  if (proof.empty()) return refuse("Please sign in first.", 200, "Unauthorized");
-  auto claims = checkProof(secret_, proof, call.nowMs);
-  if (!claims || claims->nameKey != nameKey(name)) {
-    return refuse("The sign-in could not be confirmed; please sign in again.", 200, "Unauthorized");
-  }
-  std::optional<Player> p = storage_.findPlayerById(claims->playerId);
-  if (!p || nameKey(p->name) != claims->nameKey) {
-    return refuse("The sign-in could not be confirmed; please sign in again.", 200, "Unauthorized");
-  }
-  if (nameKey(p->email) != nameKey(email)) return refuse("The e-mail address does not match this player.");
-  if (auto c = normaliseCountry(call.get("c")); c && *c != p->country) {
-    storage_.setCountry(p->id, *c);
-    profileChanged(p->name);
-    p->country = *c;
-  }
-  std::string key = newClientKey();
-  storage_.addKeyHash(p->id, hashClientKey(key), call.nowMs, options_.keysPerPlayer);
-  PlayerStats s = storage_.stats(p->id, HISTORY);
-  logLine(LogLevel::Info, "event=signed_in player=" + std::to_string(p->id));
-  return ok(JsonObject()
-                .str("s", "OK")
-                .str("k", key)
-                .str("n", p->name)
-                .str("e", p->email)
-                .str("tl", p->tagline)
-                .str("c", p->country)
-                .num("rn", leagueFor(s.games, ratingOf(s.recentScores)))
-                .num("ts", s.totalScore)
-                .done());
+    std::string_view name = call.get("n"), email = call.get("e"), proof = call.get("proof");
+    if (!signIns_.allow(call.request.peer, call.nowMs))
+        return refuse("Too many sign-ins; please wait a minute.", 429);
+    if (auto bad = checkName(name)) return refuse(*bad);
+    if (auto bad = checkEmail(email)) return refuse(*bad);
+    if (proof.empty()) return refuse("Please sign in first.", 200, "Unauthorized");
+    auto claims = checkProof(secret_, proof, call.nowMs);
+    if (!claims || claims->nameKey != nameKey(name)) {
+        return refuse("The sign-in could not be confirmed; please sign in again.", 200, "Unauthorized");
+    }
+    std::optional<Player> p = storage_.findPlayerById(claims->playerId);
+    if (!p || nameKey(p->name) != claims->nameKey) {
+        return refuse("The sign-in could not be confirmed; please sign in again.", 200, "Unauthorized");
+    }
+    if (nameKey(p->email) != nameKey(email)) return refuse("The e-mail address does not match this player.");
+    if (auto c = normaliseCountry(call.get("c")); c && *c != p->country) {
+        storage_.setCountry(p->id, *c);
+        profileChanged(p->name);
+        p->country = *c;
+    }
+    std::string key = newClientKey();
+    storage_.addKeyHash(p->id, hashClientKey(key), call.nowMs, options_.keysPerPlayer);
+    PlayerStats s = storage_.stats(p->id, HISTORY);
+    logLine(LogLevel::Info, "event=signed_in player=" + std::to_string(p->id));
+    return ok(JsonObject()
+                  .str("s", "OK")
+                  .str("k", key)
+                  .str("n", p->name)
+                  .str("e", p->email)
+                  .str("tl", p->tagline)
+                  .str("c", p->country)
+                  .num("rn", leagueFor(s.games, ratingOf(s.recentScores)))
+                  .num("ts", s.totalScore)
+                  .done());
 }
 
 // ---- GetGame ------------------------------------------------------------------------------
 
 ApiResponse Api::getGame(Call& call) {
-  // Everybody gets the seed, guests (empty key) included: it only has to be secret before its
-  // game, and it is handed out only for the running or the next game.
-  CyclePoint p = cyclePoint(call.nowMs);
-  std::int64_t game = seedGame(p);
-  // {"s":"OK","board":" is 19 characters, so the digits sit at offsets 19..35.
-  std::string body = "{\"s\":\"OK\",\"board\":\"" + boardSeed(secret_, game) + "\"";
-  body += ",\"g\":" + std::to_string(game) + ",\"cs\":" + std::to_string(p.second) + "}";
-  return ok(std::move(body));
+    // Everybody gets the seed, guests (empty key) included: it only has to be secret before its
+    // game, and it is handed out only for the running or the next game.
+    CyclePoint p = cyclePoint(call.nowMs);
+    std::int64_t game = seedGame(p);
+    // {"s":"OK","board":" is 19 characters, so the digits sit at offsets 19..35.
+    std::string body = "{\"s\":\"OK\",\"board\":\"" + boardSeed(secret_, game) + "\"";
+    body += ",\"g\":" + std::to_string(game) + ",\"cs\":" + std::to_string(p.second) + "}";
+    return ok(std::move(body));
 }
 
 // ---- CheckUser ----------------------------------------------------------------------------
 
 ApiResponse Api::checkUser(Call& call) {
-  if (call.get("v") != std::to_string(CLIENT_PROTOCOL)) return refuse("Please update the game.", 200, "Outdated");
-  ApiResponse refusal;
-  auto p = authenticate(call, call.get("k"), refusal);
-  if (!p) return refusal;
-  PlayerStats s = storage_.stats(p->id, HISTORY);
-  std::int64_t rating = ratingOf(s.recentScores);
-  return ok(JsonObject()
-                .str("s", "OK")
-                .num("av", rating)
-                .num("bs", s.bestScore)
-                .num("bc", s.bestGems)
-                .num("ts", s.totalScore)
-                .num("tc", s.totalGems)
-                .num("tg", s.games)
-                .nums("ma", s.recentScores)
-                .str("tl", p->tagline)
-                .num("rn", leagueFor(s.games, rating))
-                .done());
+    if (call.get("v") != std::to_string(CLIENT_PROTOCOL))
+        return refuse("Please update the game.", 200, "Outdated");
+    ApiResponse refusal;
+    auto p = authenticate(call, call.get("k"), refusal);
+    if (!p) return refusal;
+    PlayerStats s = storage_.stats(p->id, HISTORY);
+    std::int64_t rating = ratingOf(s.recentScores);
+    return ok(JsonObject()
+                  .str("s", "OK")
+                  .num("av", rating)
+                  .num("bs", s.bestScore)
+                  .num("bc", s.bestGems)
+                  .num("ts", s.totalScore)
+                  .num("tc", s.totalGems)
+                  .num("tg", s.games)
+                  .nums("ma", s.recentScores)
+                  .str("tl", p->tagline)
+                  .num("rn", leagueFor(s.games, rating))
+                  .done());
 }
 
 // ---- profile ------------------------------------------------------------------------------
 
 ApiResponse Api::setTagline(Call& call) {
-  if (call.get("v") != std::to_string(CLIENT_PROTOCOL)) return refuse("Please update the game.", 200, "Outdated");
-  ApiResponse refusal;
-  auto p = authenticate(call, call.get("k"), refusal);
-  if (!p) return refusal;
-  if (auto limited = writeLimit(*p, call.nowMs)) return *limited;
-  std::string_view raw = call.get("m");
-  if (raw.size() > 1024) return refuse("The tagline is too long.");
-  auto tagline = cleanTagline(raw);
-  if (!tagline) return refuse("The tagline is not valid text.");
-  storage_.setTagline(p->id, *tagline);
-  profileChanged(p->name);
-  return ok(JsonObject().str("s", "OK").str("tl", *tagline).done());
+    if (call.get("v") != std::to_string(CLIENT_PROTOCOL))
+        return refuse("Please update the game.", 200, "Outdated");
+    ApiResponse refusal;
+    auto p = authenticate(call, call.get("k"), refusal);
+    if (!p) return refusal;
+    if (auto limited = writeLimit(*p, call.nowMs)) return *limited;
+    std::string_view raw = call.get("m");
+    if (raw.size() > 1024) return refuse("The tagline is too long.");
+    auto tagline = cleanTagline(raw);
+    if (!tagline) return refuse("The tagline is not valid text.");
+    storage_.setTagline(p->id, *tagline);
+    profileChanged(p->name);
+    return ok(JsonObject().str("s", "OK").str("tl", *tagline).done());
 }
 
 ApiResponse Api::setProfileImage(Call& call) {
-  ApiResponse refusal;
-  auto p = authenticate(call, call.get("k"), refusal);
-  if (!p) return refusal;
-  if (auto limited = writeLimit(*p, call.nowMs)) return *limited;
-  std::string_view url = call.get("url");
-  if (!isAcceptableImageUrl(url)) return refuse("The picture address is not an http or https address.");
-  storage_.setImageUrl(p->id, url);
-  profileChanged(p->name);
-  return ok(JsonObject().str("s", "OK").done());
+    ApiResponse refusal;
+    auto p = authenticate(call, call.get("k"), refusal);
+    if (!p) return refusal;
+    if (auto limited = writeLimit(*p, call.nowMs)) return *limited;
+    std::string_view url = call.get("url");
+    if (!isAcceptableImageUrl(url)) return refuse("The picture address is not an http or https address.");
+    storage_.setImageUrl(p->id, url);
+    profileChanged(p->name);
+    return ok(JsonObject().str("s", "OK").done());
 }
 
 ApiResponse Api::leaderboardExtras(Call& call) {
-  std::string_view name = call.get("n");
-  if (auto bad = checkName(name)) return refuse(*bad);
-  // Every client of a league asks for the same hundred players right after the results.
-  const bool cached = options_.replyCacheMs > 0;
-  std::string key = cached ? nameKey(name) : std::string();
-  if (cached) {
-    if (auto hit = extras_.find(key, call.nowMs)) return ok(std::move(*hit));
-  }
-  std::uint64_t ticket = cached ? extras_.ticket(key) : 0;
-  auto p = storage_.findPlayerByName(name);
-  if (!p) return refuse("No player of that name.");
-  std::string body =
-      JsonObject().str("s", "OK").str("t", p->tagline).str("url", p->imageUrl).str("cc", p->country).done();
-  if (cached) extras_.put(key, body, call.nowMs, call.nowMs + options_.replyCacheMs, ticket);
-  return ok(std::move(body));
+    std::string_view name = call.get("n");
+    if (auto bad = checkName(name)) return refuse(*bad);
+    // Every client of a league asks for the same hundred players right after the results.
+    const bool cached = options_.replyCacheMs > 0;
+    std::string key = cached ? nameKey(name) : std::string();
+    if (cached) {
+        if (auto hit = extras_.find(key, call.nowMs)) return ok(std::move(*hit));
+    }
+    std::uint64_t ticket = cached ? extras_.ticket(key) : 0;
+    auto p = storage_.findPlayerByName(name);
+    if (!p) return refuse("No player of that name.");
+    std::string body =
+        JsonObject().str("s", "OK").str("t", p->tagline).str("url", p->imageUrl).str("cc", p->country).done();
+    if (cached) extras_.put(key, body, call.nowMs, call.nowMs + options_.replyCacheMs, ticket);
+    return ok(std::move(body));
 }
 
 // ---- friends and bans ---------------------------------------------------------------------
 
 ApiResponse Api::listChange(Call& call, ListKind kind, bool add) {
-  ApiResponse refusal;
-  auto me = authenticate(call, call.get("k"), refusal);
-  if (!me) return refusal;
-  if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
-  std::string_view name = call.get("f");
-  if (auto bad = checkName(name)) return refuse(*bad);
-  auto other = storage_.findPlayerByName(name);
-  if (!other) return refuse("There is no player named " + std::string(name) + ".");
-  const bool friends = kind == ListKind::Friends;
-  if (other->id == me->id) {
-    return refuse(friends ? "You cannot add yourself as a friend." : "You cannot hide your own tagline.");
-  }
-  if (add) {
-    if (!storage_.addToList(kind, me->id, other->id)) {
-      return refuse(other->name + (friends ? " is already your friend." : "'s tagline is already hidden."));
+    ApiResponse refusal;
+    auto me = authenticate(call, call.get("k"), refusal);
+    if (!me) return refusal;
+    if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
+    std::string_view name = call.get("f");
+    if (auto bad = checkName(name)) return refuse(*bad);
+    auto other = storage_.findPlayerByName(name);
+    if (!other) return refuse("There is no player named " + std::string(name) + ".");
+    const bool friends = kind == ListKind::Friends;
+    if (other->id == me->id) {
+        return refuse(friends ? "You cannot add yourself as a friend." : "You cannot hide your own tagline.");
     }
-  } else if (!storage_.removeFromList(kind, me->id, other->id)) {
-    return refuse(other->name + (friends ? " is not your friend." : "'s tagline is not hidden."));
-  }
-  return ok(JsonObject().str("s", "OK").done());
+    if (add) {
+        if (!storage_.addToList(kind, me->id, other->id)) {
+            return refuse(other->name +
+                          (friends ? " is already your friend." : "'s tagline is already hidden."));
+        }
+    } else if (!storage_.removeFromList(kind, me->id, other->id)) {
+        return refuse(other->name + (friends ? " is not your friend." : "'s tagline is not hidden."));
+    }
+    return ok(JsonObject().str("s", "OK").done());
 }
 
 ApiResponse Api::getList(Call& call, ListKind kind) {
-  ApiResponse refusal;
-  auto me = authenticate(call, call.get("k"), refusal);
-  if (!me) return refusal;
-  return ok(JsonObject().str("s", "OK").strings("f", storage_.list(kind, me->id)).done());
+    ApiResponse refusal;
+    auto me = authenticate(call, call.get("k"), refusal);
+    if (!me) return refusal;
+    return ok(JsonObject().str("s", "OK").strings("f", storage_.list(kind, me->id)).done());
 }
 
 ApiResponse Api::getFriendData(Call& call) {
-  ApiResponse refusal;
-  auto me = authenticate(call, call.get("k"), refusal);
-  if (!me) return refusal;
-  std::string_view name = call.get("f");
-  if (auto bad = checkName(name)) return refuse(*bad);
-  auto other = storage_.findPlayerByName(name);
-  if (!other) return refuse("There is no player named " + std::string(name) + ".");
-  PlayerStats s = storage_.stats(other->id, 0);
-  return ok(JsonObject().str("s", "OK").str("tl", other->tagline).str("c", other->country).num("bs", s.bestScore).done());
+    ApiResponse refusal;
+    auto me = authenticate(call, call.get("k"), refusal);
+    if (!me) return refusal;
+    std::string_view name = call.get("f");
+    if (auto bad = checkName(name)) return refuse(*bad);
+    auto other = storage_.findPlayerByName(name);
+    if (!other) return refuse("There is no player named " + std::string(name) + ".");
+    PlayerStats s = storage_.stats(other->id, 0);
+    return ok(JsonObject()
+                  .str("s", "OK")
+                  .str("tl", other->tagline)
+                  .str("c", other->country)
+                  .num("bs", s.bestScore)
+                  .done());
 }
 
 // ---- reports ------------------------------------------------------------------------------
 
 ApiResponse Api::reportPlayer(Call& call) {
-  ApiResponse refusal;
-  auto me = authenticate(call, call.get("k"), refusal);
-  if (!me) return refusal;
-  std::string_view kind = call.get("bad");
-  if (kind != "name" && kind != "tagline") return refuse("Say what is reported: bad=name or bad=tagline.");
-  std::string_view name = call.get("name");
-  if (auto bad = checkName(name)) return refuse(*bad);
-  auto other = storage_.findPlayerByName(name);
-  if (!other) return refuse("There is no player named " + std::string(name) + ".");
-  if (other->id == me->id) return refuse("You cannot report yourself.");
-  if (!reports_.allow("p" + std::to_string(me->id), call.nowMs)) return refuse("Too many reports; please wait a while.", 429);
-  Report rep{me->id, other->id, std::string(kind), kind == "name" ? other->name : other->tagline, call.nowMs};
-  if (!storage_.addReport(rep)) return refuse("You have already reported this.");
-  logLine(LogLevel::Info, "event=report reporter=" + std::to_string(me->id) + " target=" + std::to_string(other->id) +
-                              " kind=" + std::string(kind));
-  return ok(JsonObject().str("s", "OK").done());
+    ApiResponse refusal;
+    auto me = authenticate(call, call.get("k"), refusal);
+    if (!me) return refusal;
+    std::string_view kind = call.get("bad");
+    if (kind != "name" && kind != "tagline") return refuse("Say what is reported: bad=name or bad=tagline.");
+    std::string_view name = call.get("name");
+    if (auto bad = checkName(name)) return refuse(*bad);
+    auto other = storage_.findPlayerByName(name);
+    if (!other) return refuse("There is no player named " + std::string(name) + ".");
+    if (other->id == me->id) return refuse("You cannot report yourself.");
+    if (!reports_.allow("p" + std::to_string(me->id), call.nowMs))
+        return refuse("Too many reports; please wait a while.", 429);
+    Report rep{me->id, other->id, std::string(kind), kind == "name" ? other->name : other->tagline,
+               call.nowMs};
+    if (!storage_.addReport(rep)) return refuse("You have already reported this.");
+    logLine(LogLevel::Info, "event=report reporter=" + std::to_string(me->id) +
+                                " target=" + std::to_string(other->id) + " kind=" + std::string(kind));
+    return ok(JsonObject().str("s", "OK").done());
 }
 
 // ---- scores and results -------------------------------------------------------------------
 
 ApiResponse Api::postScore(Call& call) {
-  // Results are not cached while a post is on its way to the storage (one that read the clock
-  // just before the window closed may commit after it).
-  ++postsInFlight_;
-  struct Done {
-    std::atomic<int>& n;
-    ~Done() { --n; }
-  } done{postsInFlight_};
-  ApiResponse refusal;
-  auto me = authenticate(call, call.get("k"), refusal);
-  if (!me) return refusal;
-  auto score = parseInt(call.get("s"));
-  auto gems = parseInt(call.get("ac"));
-  if (!score || !gems) return refuse("The score and the gem count must be whole numbers.");
-  if (*gems < 0 || *gems > MAX_GEMS || *score < 0 || *score > *gems * POINTS_PER_GEM + POINTS_MARGIN) {
-    logLine(LogLevel::Warn, "event=implausible_score player=" + std::to_string(me->id) + " score=" +
-                                std::to_string(*score) + " gems=" + std::to_string(*gems));
-    return refuse("This score is not possible.");
-  }
-  CyclePoint p = cyclePoint(call.nowMs);
-  std::int64_t game = postingGame(p);
-  if (game < 0) return refuse("Scores are taken only right after a game, until its results are out.", 200, "Closed");
-  if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
-  if (auto c = normaliseCountry(call.get("c")); c && *c != me->country) {
-    storage_.setCountry(me->id, *c);
-    profileChanged(me->name);
-  }
-  // The league the player was in when the game was played, so the score lands on the board the
-  // client asks for at 130.
-  ScoreEntry e{me->id, game, *score, *gems, leagueOf(me->id), call.nowMs};
-  if (storage_.recordScore(e) == RecordResult::Duplicate) {
-    return refuse("A score for this game was already posted.", 200, "Duplicate");
-  }
-  return ok(JsonObject().str("s", "OK").num("g", game).done());
+    // Results are not cached while a post is on its way to the storage (one that read the clock
+    // just before the window closed may commit after it).
+    ++postsInFlight_;
+    struct Done {
+        std::atomic<int>& n;
+        ~Done() { --n; }
+    } done{postsInFlight_};
+    ApiResponse refusal;
+    auto me = authenticate(call, call.get("k"), refusal);
+    if (!me) return refusal;
+    auto score = parseInt(call.get("s"));
+    auto gems = parseInt(call.get("ac"));
+    if (!score || !gems) return refuse("The score and the gem count must be whole numbers.");
+    if (*gems < 0 || *gems > MAX_GEMS || *score < 0 || *score > *gems * POINTS_PER_GEM + POINTS_MARGIN) {
+        logLine(LogLevel::Warn, "event=implausible_score player=" + std::to_string(me->id) +
+                                    " score=" + std::to_string(*score) + " gems=" + std::to_string(*gems));
+        return refuse("This score is not possible.");
+    }
+    CyclePoint p = cyclePoint(call.nowMs);
+    std::int64_t game = postingGame(p);
+    if (game < 0)
+        return refuse("Scores are taken only right after a game, until its results are out.", 200, "Closed");
+    if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
+    if (auto c = normaliseCountry(call.get("c")); c && *c != me->country) {
+        storage_.setCountry(me->id, *c);
+        profileChanged(me->name);
+    }
+    // The league the player was in when the game was played, so the score lands on the board the
+    // client asks for at 130.
+    ScoreEntry e{me->id, game, *score, *gems, leagueOf(me->id), call.nowMs};
+    if (storage_.recordScore(e) == RecordResult::Duplicate) {
+        return refuse("A score for this game was already posted.", 200, "Duplicate");
+    }
+    return ok(JsonObject().str("s", "OK").num("g", game).done());
 }
 
 ApiResponse Api::getResults(Call& call) {
-  auto league = parseInt(call.get("r"));
-  if (!league || *league < 0 || *league > 5) return refuse("Unknown league.");
-  std::int64_t game = resultsGame(cyclePoint(call.nowMs));
-  // Once the game's posting window has closed its scores are final, so a board can be served
-  // from memory for a short while (the names, taglines and countries are current ones).
-  // During the window, and while a post of this instance is still being stored, it is not.
-  const std::int64_t closedMs = cycleSecondMs(game, POST_LAST + 1);
-  const bool cached = options_.replyCacheMs > 0 && call.nowMs >= closedMs && postsInFlight_.load() == 0;
-  std::string key = cached ? std::to_string(game) + "/" + std::to_string(*league) : std::string();
-  if (cached) {
-    if (auto hit = results_.find(key, call.nowMs)) return ok(std::move(*hit));
-  }
-  std::uint64_t ticket = cached ? results_.ticket(key) : 0;
-  std::vector<ResultRow> rows = storage_.results(game, static_cast<int>(*league), RESULTS_LIMIT);
-  std::vector<std::string> names, taglines, countries;
-  std::vector<std::int64_t> scores, gems;
-  names.reserve(rows.size());
-  taglines.reserve(rows.size());
-  countries.reserve(rows.size());
-  scores.reserve(rows.size());
-  gems.reserve(rows.size());
-  for (auto& r : rows) {
-    names.push_back(std::move(r.name));
-    taglines.push_back(std::move(r.tagline));
-    countries.push_back(std::move(r.country));
-    scores.push_back(r.score);
-    gems.push_back(r.gems);
-  }
-  // The parallel array "s" is the scores: this reply has no status member. The game reads "u"
-  // to tell a board from a refusal.
-  std::string body = JsonObject()
-                         .strings("u", names)
-                         .nums("s", scores)
-                         .strings("t", taglines)
-                         .nums("tc", gems)
-                         .strings("c", countries)
-                         .num("g", game)
-                         .done();
-  if (cached && postsInFlight_.load() == 0) results_.put(key, body, call.nowMs, call.nowMs + options_.replyCacheMs, ticket);
-  return ok(std::move(body));
+    auto league = parseInt(call.get("r"));
+    if (!league || *league < 0 || *league > 5) return refuse("Unknown league.");
+    std::int64_t game = resultsGame(cyclePoint(call.nowMs));
+    // Once the game's posting window has closed its scores are final, so a board can be served
+    // from memory for a short while (the names, taglines and countries are current ones).
+    // During the window, and while a post of this instance is still being stored, it is not.
+    const std::int64_t closedMs = cycleSecondMs(game, POST_LAST + 1);
+    const bool cached = options_.replyCacheMs > 0 && call.nowMs >= closedMs && postsInFlight_.load() == 0;
+    std::string key = cached ? std::to_string(game) + "/" + std::to_string(*league) : std::string();
+    if (cached) {
+        if (auto hit = results_.find(key, call.nowMs)) return ok(std::move(*hit));
+    }
+    std::uint64_t ticket = cached ? results_.ticket(key) : 0;
+    std::vector<ResultRow> rows = storage_.results(game, static_cast<int>(*league), RESULTS_LIMIT);
+    std::vector<std::string> names, taglines, countries;
+    std::vector<std::int64_t> scores, gems;
+    names.reserve(rows.size());
+    taglines.reserve(rows.size());
+    countries.reserve(rows.size());
+    scores.reserve(rows.size());
+    gems.reserve(rows.size());
+    for (auto& r : rows) {
+        names.push_back(std::move(r.name));
+        taglines.push_back(std::move(r.tagline));
+        countries.push_back(std::move(r.country));
+        scores.push_back(r.score);
+        gems.push_back(r.gems);
+    }
+    // The parallel array "s" is the scores: this reply has no status member. The game reads "u"
+    // to tell a board from a refusal.
+    std::string body = JsonObject()
+                           .strings("u", names)
+                           .nums("s", scores)
+                           .strings("t", taglines)
+                           .nums("tc", gems)
+                           .strings("c", countries)
+                           .num("g", game)
+                           .done();
+    if (cached && postsInFlight_.load() == 0)
+        results_.put(key, body, call.nowMs, call.nowMs + options_.replyCacheMs, ticket);
+    return ok(std::move(body));
 }
 
 // ---- all-time board -----------------------------------------------------------------------
 
 // k, s: keeps the player's best. Answers the best ("bs") and its rank ("rk").
 ApiResponse Api::submitScore(Call& call) {
-  ApiResponse refusal;
-  auto me = authenticate(call, call.get("k"), refusal);
-  if (!me) return refusal;
-  auto score = parseInt(call.get("s"));
-  if (!score) return refuse("The score must be a whole number.");
-  if (*score < 0 || *score > MAX_SCORE) {
-    logLine(LogLevel::Warn, "event=implausible_score op=SubmitScore player=" + std::to_string(me->id) +
-                                " score=" + std::to_string(*score));
-    return refuse("This score is not possible.");
-  }
-  if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
-  std::int64_t best = storage_.submitAllTimeScore(me->id, *score, call.nowMs);
-  auto rank = storage_.allTimeRank(me->id);
-  return ok(JsonObject().str("s", "OK").num("bs", best).num("rk", rank ? rank->rank : 0).done());
+    ApiResponse refusal;
+    auto me = authenticate(call, call.get("k"), refusal);
+    if (!me) return refusal;
+    auto score = parseInt(call.get("s"));
+    if (!score) return refuse("The score must be a whole number.");
+    if (*score < 0 || *score > MAX_SCORE) {
+        logLine(LogLevel::Warn, "event=implausible_score op=SubmitScore player=" + std::to_string(me->id) +
+                                    " score=" + std::to_string(*score));
+        return refuse("This score is not possible.");
+    }
+    if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
+    std::int64_t best = storage_.submitAllTimeScore(me->id, *score, call.nowMs);
+    auto rank = storage_.allTimeRank(me->id);
+    return ok(JsonObject().str("s", "OK").num("bs", best).num("rk", rank ? rank->rank : 0).done());
 }
 
 // The top 100 by best score: "u" names, "sc" scores, "c" countries. With a key also the caller's
 // "rk" (0 when not on the board) and best "bs"; a wrong key is refused like everywhere else.
 ApiResponse Api::getAllTimeBoard(Call& call) {
-  std::optional<Player> me;
-  if (!call.get("k").empty()) {
-    ApiResponse refusal;
-    me = authenticate(call, call.get("k"), refusal);
-    if (!me) return refusal;
-  }
-  std::vector<AllTimeRow> rows = storage_.allTimeBoard(ALL_TIME_LIMIT);
-  std::vector<std::string> names, countries;
-  std::vector<std::int64_t> scores;
-  for (auto& r : rows) {
-    names.push_back(std::move(r.name));
-    countries.push_back(std::move(r.country));
-    scores.push_back(r.score);
-  }
-  JsonObject doc;
-  doc.str("s", "OK").strings("u", names).nums("sc", scores).strings("c", countries);
-  if (me) {
-    auto rank = storage_.allTimeRank(me->id);
-    doc.num("rk", rank ? rank->rank : 0).num("bs", rank ? rank->score : 0);
-  }
-  return ok(doc.done());
+    std::optional<Player> me;
+    if (!call.get("k").empty()) {
+        ApiResponse refusal;
+        me = authenticate(call, call.get("k"), refusal);
+        if (!me) return refusal;
+    }
+    std::vector<AllTimeRow> rows = storage_.allTimeBoard(ALL_TIME_LIMIT);
+    std::vector<std::string> names, countries;
+    std::vector<std::int64_t> scores;
+    for (auto& r : rows) {
+        names.push_back(std::move(r.name));
+        countries.push_back(std::move(r.country));
+        scores.push_back(r.score);
+    }
+    JsonObject doc;
+    doc.str("s", "OK").strings("u", names).nums("sc", scores).strings("c", countries);
+    if (me) {
+        auto rank = storage_.allTimeRank(me->id);
+        doc.num("rk", rank ? rank->rank : 0).num("bs", rank ? rank->score : 0);
+    }
+    return ok(doc.done());
 }
 
 // ---- league rule --------------------------------------------------------------------------
 
 std::int64_t Api::ratingOf(const std::vector<std::int64_t>& recent) {
-  if (recent.empty()) return 0;
-  std::size_t n = std::min<std::size_t>(recent.size(), HISTORY);
-  std::int64_t sum = std::accumulate(recent.end() - static_cast<std::ptrdiff_t>(n), recent.end(), std::int64_t{0});
-  return sum / static_cast<std::int64_t>(n);
+    if (recent.empty()) return 0;
+    std::size_t n = std::min<std::size_t>(recent.size(), HISTORY);
+    std::int64_t sum =
+        std::accumulate(recent.end() - static_cast<std::ptrdiff_t>(n), recent.end(), std::int64_t{0});
+    return sum / static_cast<std::int64_t>(n);
 }
 
 int Api::leagueFor(std::int64_t games, std::int64_t rating) {
-  if (games < 5) return 0;
-  static const std::int64_t FLOORS[] = {400, 800, 1400, 2200};  // Silver, Gold, Diamond, Platinum
-  int league = 1;
-  for (std::int64_t f : FLOORS) {
-    if (rating >= f) ++league;
-  }
-  return league;
+    if (games < 5) return 0;
+    static const std::int64_t FLOORS[] = {400, 800, 1400, 2200};  // Silver, Gold, Diamond, Platinum
+    int league = 1;
+    for (std::int64_t f : FLOORS) {
+        if (rating >= f) ++league;
+    }
+    return league;
 }
 
 }  // namespace lustrax::server

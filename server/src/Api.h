@@ -21,89 +21,89 @@ namespace lustrax::server {
 constexpr int CLIENT_PROTOCOL = 17;
 
 struct ApiOptions {
-  std::vector<std::string> publicUrls;  // base URLs, e.g. "http://127.0.0.1:8080"
-  std::int64_t proofLifetimeMs = 10 * 60 * 1000;
-  int keysPerPlayer = 8;                // devices a player stays signed in on
-  double writeBurst = 20, writesPerMinute = 60;     // per player
-  double reportBurst = 5, reportsPerMinute = 2;     // per player
-  double signInBurst = 10, signInsPerMinute = 10;   // per address
-  // How long a cached GetLeaderboardExtras or GetResults reply is served (0: no cache). It is
-  // the bound on how late another instance's profile change shows here; this instance's own
-  // changes drop the affected entries at once.
-  std::int64_t replyCacheMs = 2000;
+    std::vector<std::string> publicUrls;  // base URLs, e.g. "http://127.0.0.1:8080"
+    std::int64_t proofLifetimeMs = 10 * 60 * 1000;
+    int keysPerPlayer = 8;                           // devices a player stays signed in on
+    double writeBurst = 20, writesPerMinute = 60;    // per player
+    double reportBurst = 5, reportsPerMinute = 2;    // per player
+    double signInBurst = 10, signInsPerMinute = 10;  // per address
+    // How long a cached GetLeaderboardExtras or GetResults reply is served (0: no cache). It is
+    // the bound on how late another instance's profile change shows here; this instance's own
+    // changes drop the affected entries at once.
+    std::int64_t replyCacheMs = 2000;
 };
 
 struct ApiRequest {
-  std::string_view method;  // "GET", "POST", ...
-  std::string_view path;    // without the query
-  std::string_view query;   // after '?', still escaped
-  std::string_view body;
-  std::string peer;         // the client's address, for per-address limits
+    std::string_view method;  // "GET", "POST", ...
+    std::string_view path;    // without the query
+    std::string_view query;   // after '?', still escaped
+    std::string_view body;
+    std::string peer;  // the client's address, for per-address limits
 };
 
 struct ApiResponse {
-  int status = 200;
-  std::string body;
-  std::string contentType = "application/json";
-  std::string op;      // the operation's name for the metrics and the access log
-  bool ok = false;     // "s" was "OK"
-  bool error = false;  // the server failed (storage), not the client
+    int status = 200;
+    std::string body;
+    std::string contentType = "application/json";
+    std::string op;      // the operation's name for the metrics and the access log
+    bool ok = false;     // "s" was "OK"
+    bool error = false;  // the server failed (storage), not the client
 };
 
 class Api {
- public:
-  Api(Storage& storage, Secret secret, Clock clock, ApiOptions options);
-  ApiResponse handle(const ApiRequest& request);
-  // The base URLs the configuration lists; call before serving.
-  void setPublicUrls(std::vector<std::string> urls);
+public:
+    Api(Storage& storage, Secret secret, Clock clock, ApiOptions options);
+    ApiResponse handle(const ApiRequest& request);
+    // The base URLs the configuration lists; call before serving.
+    void setPublicUrls(std::vector<std::string> urls);
 
-  // The league rule: 0 ("Unrated") below 5 games, then 1..5 by the rating.
-  static int leagueFor(std::int64_t games, std::int64_t rating);
-  // The rating: the average score of the newest 50 games.
-  static std::int64_t ratingOf(const std::vector<std::int64_t>& recentScores);
+    // The league rule: 0 ("Unrated") below 5 games, then 1..5 by the rating.
+    static int leagueFor(std::int64_t games, std::int64_t rating);
+    // The rating: the average score of the newest 50 games.
+    static std::int64_t ratingOf(const std::vector<std::int64_t>& recentScores);
 
- private:
-  struct Call;
-  // One operation: its name in the path and the configuration, the method the game sends
-  // ("" takes GET and POST), and its handler. The configuration lists them in this order.
-  struct Route;
-  static const std::vector<Route>& routes();
-  ApiResponse dispatch(Call& call);
-  ApiResponse config();
-  ApiResponse signIn(Call& call);
-  ApiResponse newUser(Call& call);
-  ApiResponse getGame(Call& call);
-  ApiResponse checkUser(Call& call);
-  ApiResponse setTagline(Call& call);
-  ApiResponse setProfileImage(Call& call);
-  ApiResponse listChange(Call& call, ListKind kind, bool add);
-  ApiResponse getList(Call& call, ListKind kind);
-  ApiResponse getFriendData(Call& call);
-  ApiResponse leaderboardExtras(Call& call);
-  ApiResponse reportPlayer(Call& call);
-  ApiResponse postScore(Call& call);
-  ApiResponse getResults(Call& call);
-  ApiResponse submitScore(Call& call);
-  ApiResponse getAllTimeBoard(Call& call);
+private:
+    struct Call;
+    // One operation: its name in the path and the configuration, the method the game sends
+    // ("" takes GET and POST), and its handler. The configuration lists them in this order.
+    struct Route;
+    static const std::vector<Route>& routes();
+    ApiResponse dispatch(Call& call);
+    ApiResponse config();
+    ApiResponse signIn(Call& call);
+    ApiResponse newUser(Call& call);
+    ApiResponse getGame(Call& call);
+    ApiResponse checkUser(Call& call);
+    ApiResponse setTagline(Call& call);
+    ApiResponse setProfileImage(Call& call);
+    ApiResponse listChange(Call& call, ListKind kind, bool add);
+    ApiResponse getList(Call& call, ListKind kind);
+    ApiResponse getFriendData(Call& call);
+    ApiResponse leaderboardExtras(Call& call);
+    ApiResponse reportPlayer(Call& call);
+    ApiResponse postScore(Call& call);
+    ApiResponse getResults(Call& call);
+    ApiResponse submitScore(Call& call);
+    ApiResponse getAllTimeBoard(Call& call);
 
-  std::optional<Player> authenticate(Call& call, std::string_view key, ApiResponse& refusal);
-  // The refusal when the player has spent the writes allowed for now; every change counts.
-  std::optional<ApiResponse> writeLimit(const Player& player, std::int64_t nowMs);
-  int leagueOf(std::int64_t playerId);
-  // A profile member that shows in the extras or the results changed on this instance.
-  void profileChanged(std::string_view name);
+    std::optional<Player> authenticate(Call& call, std::string_view key, ApiResponse& refusal);
+    // The refusal when the player has spent the writes allowed for now; every change counts.
+    std::optional<ApiResponse> writeLimit(const Player& player, std::int64_t nowMs);
+    int leagueOf(std::int64_t playerId);
+    // A profile member that shows in the extras or the results changed on this instance.
+    void profileChanged(std::string_view name);
 
-  Storage& storage_;
-  Secret secret_;
-  Clock clock_;
-  ApiOptions options_;
-  std::string configReply_;
-  RateLimiter writes_;
-  RateLimiter reports_;
-  RateLimiter signIns_;
-  ReplyCache extras_{20000};   // by nameKey
-  ReplyCache results_{256};    // by "game/league"
-  std::atomic<int> postsInFlight_{0};
+    Storage& storage_;
+    Secret secret_;
+    Clock clock_;
+    ApiOptions options_;
+    std::string configReply_;
+    RateLimiter writes_;
+    RateLimiter reports_;
+    RateLimiter signIns_;
+    ReplyCache extras_{20000};  // by nameKey
+    ReplyCache results_{256};   // by "game/league"
+    std::atomic<int> postsInFlight_{0};
 };
 
 }  // namespace lustrax::server

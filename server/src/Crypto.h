@@ -13,14 +13,14 @@ namespace lustrax::server {
 void initCrypto();
 
 class Secret {
- public:
-  explicit Secret(std::string bytes) : bytes_(std::move(bytes)) {}
-  // Reads the secret file, or creates it (permissions 0600) with 32 random bytes as hex.
-  static Secret loadOrCreate(const std::string& path);
-  const std::string& bytes() const { return bytes_; }
+public:
+    explicit Secret(std::string bytes) : bytes_(std::move(bytes)) {}
+    // Reads the secret file, or creates it (permissions 0600) with 32 random bytes as hex.
+    static Secret loadOrCreate(const std::string& path);
+    const std::string& bytes() const { return bytes_; }
 
- private:
-  std::string bytes_;
+private:
+    std::string bytes_;
 };
 
 // The 17 decimal digits of game g's board seed.
@@ -36,11 +36,12 @@ std::string hashPassword(std::string_view password);  // Argon2id, crypto_pwhash
 bool verifyPassword(const std::string& hash, std::string_view password);
 
 // Sign-in proof: names the player and expires; signed with the server secret.
-std::string makeProof(const Secret& secret, std::int64_t playerId, std::string_view name, std::int64_t expiresMs);
+std::string makeProof(const Secret& secret, std::int64_t playerId, std::string_view name,
+                      std::int64_t expiresMs);
 struct ProofClaims {
-  std::int64_t playerId = 0;
-  std::string nameKey;
-  std::int64_t expiresMs = 0;
+    std::int64_t playerId = 0;
+    std::string nameKey;
+    std::int64_t expiresMs = 0;
 };
 // nullopt for a forged, malformed or expired proof.
 std::optional<ProofClaims> checkProof(const Secret& secret, std::string_view proof, std::int64_t nowMs);

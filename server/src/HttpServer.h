@@ -13,32 +13,32 @@
 namespace lustrax::server {
 
 struct HttpOptions {
-  std::string address = "127.0.0.1";
-  unsigned short port = 8080;  // 0: any free port
-  int threads = 0;             // 0: one per core
-  int maxConnections = 20000;
-  int maxConnectionsPerAddress = 1000;
-  int readTimeoutMs = 5000;    // a whole request, and the wait for the next one on a kept connection
-  int headerLimit = 8 * 1024;
-  int bodyLimit = 8 * 1024;
-  int shutdownGraceMs = 10000; // how long in-flight requests get when stopping
+    std::string address = "127.0.0.1";
+    unsigned short port = 8080;  // 0: any free port
+    int threads = 0;             // 0: one per core
+    int maxConnections = 20000;
+    int maxConnectionsPerAddress = 1000;
+    int readTimeoutMs = 5000;  // a whole request, and the wait for the next one on a kept connection
+    int headerLimit = 8 * 1024;
+    int bodyLimit = 8 * 1024;
+    int shutdownGraceMs = 10000;  // how long in-flight requests get when stopping
 };
 
 class HttpServer {
- public:
-  HttpServer(Api& api, Metrics& metrics, HttpOptions options);
-  ~HttpServer();
-  // Binds and listens; throws on failure. Returns the bound port.
-  unsigned short listen();
-  // Serves until stop() or SIGTERM/SIGINT; returns once every connection has finished.
-  void run();
-  // Stops accepting, lets requests in flight finish, closes idle connections. Thread-safe.
-  void stop();
+public:
+    HttpServer(Api& api, Metrics& metrics, HttpOptions options);
+    ~HttpServer();
+    // Binds and listens; throws on failure. Returns the bound port.
+    unsigned short listen();
+    // Serves until stop() or SIGTERM/SIGINT; returns once every connection has finished.
+    void run();
+    // Stops accepting, lets requests in flight finish, closes idle connections. Thread-safe.
+    void stop();
 
-  struct Impl;  // the connections' shared state; opaque outside HttpServer.cpp
+    struct Impl;  // the connections' shared state; opaque outside HttpServer.cpp
 
- private:
-  std::unique_ptr<Impl> impl_;
+private:
+    std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace lustrax::server

@@ -17,89 +17,90 @@
 namespace lustrax::server {
 
 class ReplyCache {
- public:
-  // capacity: entries in all (at least one per shard).
-  explicit ReplyCache(std::size_t capacity) : perShard_(capacity / SHARDS > 0 ? capacity / SHARDS : 1) {}
+public:
+    // capacity: entries in all (at least one per shard).
+    explicit ReplyCache(std::size_t capacity) : perShard_(capacity / SHARDS > 0 ? capacity / SHARDS : 1) {}
 
-  // The reply stored under key when it is still valid at nowMs.
-  std::optional<std::string> find(std::string_view key, std::int64_t nowMs) {
-    Shard& s = shard(key);
-    std::lock_guard lock(s.mutex);
-    auto it = s.entries.find(key);
-    if (it == s.entries.end()) return std::nullopt;
-    // A clock that went back makes an entry look younger than it is: treat it as expired too.
-    if (nowMs >= it->second.expiresMs || nowMs < it->second.storedMs) {
-      s.entries.erase(it);
-      return std::nullopt;
+    // The reply stored under key when it is still valid at nowMs.
+    std::optional<std::string> find(std::string_view key, std::int64_t nowMs) {
+        Shard& s = shard(key);
+        std::lock_guard lock(s.mutex);
+        auto it = s.entries.find(key);
+        if (it == s.entries.end()) return std::nullopt;
+        // A clock that went back makes an entry look younger than it is: treat it as expired too.
+        if (nowMs >= it->second.expiresMs || nowMs < it->second.storedMs) {
+            s.entries.erase(it);
+            return std::nullopt;
+        }
+        return it->second.reply;
     }
-    return it->second.reply;
-  }
 
-  std::uint64_t ticket(std::string_view key) {
-    Shard& s = shard(key);
-    std::lock_guard lock(s.mutex);
-    return s.generation;
-  }
-
-  void put(std::string_view key, std::string reply, std::int64_t nowMs, std::int64_t expiresMs,
-           std::uint64_t ticket) {
-    Shard& s = shard(key);
-    std::lock_guard lock(s.mutex);
-    if (s.generation != ticket) return;
-    auto it = s.entries.find(key);
-    if (it == s.entries.end() && s.entries.size() >= perShard_) {
-      for (auto e = s.entries.begin(); e != s.entries.end();) {
-        e = nowMs >= e->second.expiresMs || nowMs < e->second.storedMs ? s.entries.erase(e) : std::next(e);
-      }
-      if (s.entries.size() >= perShard_) s.entries.clear();
-      it = s.entries.end();
+    std::uint64_t ticket(std::string_view key) {
+        Shard& s = shard(key);
+        std::lock_guard lock(s.mutex);
+        return s.generation;
     }
-    Entry entry{std::move(reply), nowMs, expiresMs};
-    if (it == s.entries.end()) {
-      s.entries.emplace(std::string(key), std::move(entry));
-    } else {
-      it->second = std::move(entry);
+
+    void put(std::string_view key, std::string reply, std::int64_t nowMs, std::int64_t expiresMs,
+             std::uint64_t ticket) {
+        Shard& s = shard(key);
+        std::lock_guard lock(s.mutex);
+        if (s.generation != ticket) return;
+        auto it = s.entries.find(key);
+        if (it == s.entries.end() && s.entries.size() >= perShard_) {
+            for (auto e = s.entries.begin(); e != s.entries.end();) {
+                e = nowMs >= e->second.expiresMs || nowMs < e->second.storedMs ? s.entries.erase(e)
+                                                                               : std::next(e);
+            }
+            if (s.entries.size() >= perShard_) s.entries.clear();
+            it = s.entries.end();
+        }
+        Entry entry{std::move(reply), nowMs, expiresMs};
+        if (it == s.entries.end()) {
+            s.entries.emplace(std::string(key), std::move(entry));
+        } else {
+            it->second = std::move(entry);
+        }
     }
-  }
 
-  void invalidate(std::string_view key) {
-    Shard& s = shard(key);
-    std::lock_guard lock(s.mutex);
-    ++s.generation;
-    auto it = s.entries.find(key);
-    if (it != s.entries.end()) s.entries.erase(it);
-  }
-
-  void clear() {
-    for (Shard& s : shards_) {
-      std::lock_guard lock(s.mutex);
-      ++s.generation;
-      s.entries.clear();
+    void invalidate(std::string_view key) {
+        Shard& s = shard(key);
+        std::lock_guard lock(s.mutex);
+        ++s.generation;
+        auto it = s.entries.find(key);
+        if (it != s.entries.end()) s.entries.erase(it);
     }
-  }
 
- private:
-  static constexpr std::size_t SHARDS = 16;
+    void clear() {
+        for (Shard& s : shards_) {
+            std::lock_guard lock(s.mutex);
+            ++s.generation;
+            s.entries.clear();
+        }
+    }
 
-  struct Entry {
-    std::string reply;
-    std::int64_t storedMs = 0;
-    std::int64_t expiresMs = 0;
-  };
-  struct Hash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-  };
-  struct Shard {
-    std::mutex mutex;
-    std::uint64_t generation = 0;
-    std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries;
-  };
+private:
+    static constexpr std::size_t SHARDS = 16;
 
-  Shard& shard(std::string_view key) { return shards_[Hash()(key) % SHARDS]; }
+    struct Entry {
+        std::string reply;
+        std::int64_t storedMs = 0;
+        std::int64_t expiresMs = 0;
+    };
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+    };
+    struct Shard {
+        std::mutex mutex;
+        std::uint64_t generation = 0;
+        std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries;
+    };
 
-  std::size_t perShard_;
-  std::array<Shard, SHARDS> shards_;
+    Shard& shard(std::string_view key) { return shards_[Hash()(key) % SHARDS]; }
+
+    std::size_t perShard_;
+    std::array<Shard, SHARDS> shards_;
 };
 
 }  // namespace lustrax::server

@@ -41,18 +41,18 @@ std::optional<std::int64_t> parseInt(std::string_view text);
 
 // Builds one JSON object member by member, in order.
 class JsonObject {
- public:
-  JsonObject& str(std::string_view name, std::string_view value);
-  JsonObject& num(std::string_view name, std::int64_t value);
-  JsonObject& strings(std::string_view name, const std::vector<std::string>& values);
-  JsonObject& nums(std::string_view name, const std::vector<std::int64_t>& values);
-  // Inserts ready-made JSON text as the member's value.
-  JsonObject& raw(std::string_view name, std::string_view json);
-  std::string done() const { return text_ + "}"; }
+public:
+    JsonObject& str(std::string_view name, std::string_view value);
+    JsonObject& num(std::string_view name, std::int64_t value);
+    JsonObject& strings(std::string_view name, const std::vector<std::string>& values);
+    JsonObject& nums(std::string_view name, const std::vector<std::int64_t>& values);
+    // Inserts ready-made JSON text as the member's value.
+    JsonObject& raw(std::string_view name, std::string_view json);
+    std::string done() const { return text_ + "}"; }
 
- private:
-  void key(std::string_view name);
-  std::string text_ = "{";
+private:
+    void key(std::string_view name);
+    std::string text_ = "{";
 };
 
 void appendJsonString(std::string& out, std::string_view value);

@@ -50,23 +50,23 @@ The data folder is $XDG_DATA_HOME/lustrax, or ~/.local/share/lustrax.
 )";
 
 struct Settings {
-  std::string listen = "127.0.0.1:8080";
-  std::string db;
-  std::vector<std::string> publicUrls;
-  std::string secretFile;
-  std::string logLevel = "info";
-  long long threads = 0, maxConnections = 20000, maxPerAddress = 1000, readTimeoutMs = 5000;
-  long long signinsPerMinute = 10, writesPerMinute = 60, replyCacheMs = 2000;
-  long long clockOffsetMs = 0;
+    std::string listen = "127.0.0.1:8080";
+    std::string db;
+    std::vector<std::string> publicUrls;
+    std::string secretFile;
+    std::string logLevel = "info";
+    long long threads = 0, maxConnections = 20000, maxPerAddress = 1000, readTimeoutMs = 5000;
+    long long signinsPerMinute = 10, writesPerMinute = 60, replyCacheMs = 2000;
+    long long clockOffsetMs = 0;
 };
 
 // An option with one value: its flag, its environment variable, and the setting it fills.
 // (--public-url, which repeats, is read apart.)
 struct Option {
-  const char* flag;
-  const char* env;
-  std::string Settings::*text = nullptr;
-  long long Settings::*number = nullptr;
+    const char* flag;
+    const char* env;
+    std::string Settings::*text = nullptr;
+    long long Settings::*number = nullptr;
 };
 
 const Option OPTIONS[] = {
@@ -76,7 +76,8 @@ const Option OPTIONS[] = {
     {"--log-level", "LUSTRAX_LOG_LEVEL", &Settings::logLevel},
     {"--threads", "LUSTRAX_THREADS", nullptr, &Settings::threads},
     {"--max-connections", "LUSTRAX_MAX_CONNECTIONS", nullptr, &Settings::maxConnections},
-    {"--max-connections-per-address", "LUSTRAX_MAX_CONNECTIONS_PER_ADDRESS", nullptr, &Settings::maxPerAddress},
+    {"--max-connections-per-address", "LUSTRAX_MAX_CONNECTIONS_PER_ADDRESS", nullptr,
+     &Settings::maxPerAddress},
     {"--read-timeout-ms", "LUSTRAX_READ_TIMEOUT_MS", nullptr, &Settings::readTimeoutMs},
     {"--signins-per-minute", "LUSTRAX_SIGNINS_PER_MINUTE", nullptr, &Settings::signinsPerMinute},
     {"--writes-per-minute", "LUSTRAX_WRITES_PER_MINUTE", nullptr, &Settings::writesPerMinute},
@@ -85,170 +86,171 @@ const Option OPTIONS[] = {
 };
 
 [[noreturn]] void usageError(const std::string& msg) {
-  std::fprintf(stderr, "lustrax-server: %s\nTry --help.\n", msg.c_str());
-  std::exit(2);
+    std::fprintf(stderr, "lustrax-server: %s\nTry --help.\n", msg.c_str());
+    std::exit(2);
 }
 
 long long toNumber(const std::string& flag, const std::string& v) {
-  try {
-    std::size_t used = 0;
-    long long n = std::stoll(v, &used);
-    if (used == v.size()) return n;
-  } catch (const std::exception&) {
-  }
-  usageError(flag + " needs a whole number, not \"" + v + "\"");
+    try {
+        std::size_t used = 0;
+        long long n = std::stoll(v, &used);
+        if (used == v.size()) return n;
+    } catch (const std::exception&) {}
+    usageError(flag + " needs a whole number, not \"" + v + "\"");
 }
 
 std::vector<std::string> splitList(const std::string& text) {
-  std::vector<std::string> out;
-  std::string item;
-  for (char c : text + " ") {
-    if (c == ' ' || c == ',') {
-      if (!item.empty()) out.push_back(item);
-      item.clear();
-    } else {
-      item.push_back(c);
+    std::vector<std::string> out;
+    std::string item;
+    for (char c : text + " ") {
+        if (c == ' ' || c == ',') {
+            if (!item.empty()) out.push_back(item);
+            item.clear();
+        } else {
+            item.push_back(c);
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 std::string dataFolder() {
-  std::string base;
-  if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
-    base = x;
-  } else if (const char* h = std::getenv("HOME"); h && *h) {
-    base = std::string(h) + "/.local/share";
-  } else {
-    base = ".";
-  }
-  std::string dir = base + "/lustrax";
-  ::mkdir(base.c_str(), 0700);
-  ::mkdir(dir.c_str(), 0700);
-  return dir;
+    std::string base;
+    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
+        base = x;
+    } else if (const char* h = std::getenv("HOME"); h && *h) {
+        base = std::string(h) + "/.local/share";
+    } else {
+        base = ".";
+    }
+    std::string dir = base + "/lustrax";
+    ::mkdir(base.c_str(), 0700);
+    ::mkdir(dir.c_str(), 0700);
+    return dir;
 }
 
 Settings readSettings(int argc, char** argv) {
-  Settings s;
-  auto env = [](const char* name) -> const char* {
-    const char* v = std::getenv(name);
-    return v && *v ? v : nullptr;
-  };
-  // `name` is the flag or the variable the value came by, for the error message.
-  auto assign = [&s](const Option& o, const std::string& name, const std::string& value) {
-    if (o.text) {
-      s.*o.text = value;
-    } else {
-      s.*o.number = toNumber(name, value);
-    }
-  };
-  for (const Option& o : OPTIONS) {
-    if (auto v = env(o.env)) assign(o, o.env, v);
-  }
-  if (auto v = env("LUSTRAX_PUBLIC_URL")) s.publicUrls = splitList(v);
-
-  bool urlsFromFlags = false;
-  for (int i = 1; i < argc; ++i) {
-    std::string a = argv[i];
-    if (a == "--help" || a == "-h") {
-      std::fputs(USAGE, stdout);
-      std::exit(0);
-    }
-    if (a == "--version") {
-      std::puts(VERSION);
-      std::exit(0);
-    }
-    std::string value;
-    std::size_t eq = a.find('=');
-    std::string flag = a.substr(0, eq);
-    if (eq != std::string::npos) {
-      value = a.substr(eq + 1);
-    } else if (i + 1 < argc) {
-      value = argv[++i];
-    } else {
-      usageError(flag + " needs a value");
-    }
-    if (flag == "--public-url") {
-      if (!urlsFromFlags) s.publicUrls.clear();
-      urlsFromFlags = true;
-      s.publicUrls.push_back(value);
-      continue;
-    }
-    const Option* option = nullptr;
+    Settings s;
+    auto env = [](const char* name) -> const char* {
+        const char* v = std::getenv(name);
+        return v && *v ? v : nullptr;
+    };
+    // `name` is the flag or the variable the value came by, for the error message.
+    auto assign = [&s](const Option& o, const std::string& name, const std::string& value) {
+        if (o.text) {
+            s.*o.text = value;
+        } else {
+            s.*o.number = toNumber(name, value);
+        }
+    };
     for (const Option& o : OPTIONS) {
-      if (flag == o.flag) option = &o;
+        if (auto v = env(o.env)) assign(o, o.env, v);
     }
-    if (!option) usageError("unknown option " + flag);
-    assign(*option, flag, value);
-  }
-  return s;
+    if (auto v = env("LUSTRAX_PUBLIC_URL")) s.publicUrls = splitList(v);
+
+    bool urlsFromFlags = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(USAGE, stdout);
+            std::exit(0);
+        }
+        if (a == "--version") {
+            std::puts(VERSION);
+            std::exit(0);
+        }
+        std::string value;
+        std::size_t eq = a.find('=');
+        std::string flag = a.substr(0, eq);
+        if (eq != std::string::npos) {
+            value = a.substr(eq + 1);
+        } else if (i + 1 < argc) {
+            value = argv[++i];
+        } else {
+            usageError(flag + " needs a value");
+        }
+        if (flag == "--public-url") {
+            if (!urlsFromFlags) s.publicUrls.clear();
+            urlsFromFlags = true;
+            s.publicUrls.push_back(value);
+            continue;
+        }
+        const Option* option = nullptr;
+        for (const Option& o : OPTIONS) {
+            if (flag == o.flag) option = &o;
+        }
+        if (!option) usageError("unknown option " + flag);
+        assign(*option, flag, value);
+    }
+    return s;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Settings s = readSettings(argc, argv);
-  auto level = parseLogLevel(s.logLevel);
-  if (!level) usageError("--log-level must be error, warn, info or debug");
-  setLogLevel(*level);
+    Settings s = readSettings(argc, argv);
+    auto level = parseLogLevel(s.logLevel);
+    if (!level) usageError("--log-level must be error, warn, info or debug");
+    setLogLevel(*level);
 
-  HttpOptions http;
-  std::size_t colon = s.listen.rfind(':');
-  if (colon == std::string::npos) usageError("--listen needs ADDR:PORT");
-  http.address = s.listen.substr(0, colon);
-  long long port = toNumber("--listen", s.listen.substr(colon + 1));
-  if (port < 0 || port > 65535) usageError("--listen: the port must be 0..65535");
-  http.port = static_cast<unsigned short>(port);
-  if (s.threads < 0 || s.maxConnections < 1 || s.maxPerAddress < 1 || s.readTimeoutMs < 100) {
-    usageError("--threads, --max-connections, --max-connections-per-address or --read-timeout-ms out of range");
-  }
-  if (s.signinsPerMinute < 0 || s.writesPerMinute < 0) usageError("rates cannot be negative");
-  if (s.replyCacheMs < 0 || s.replyCacheMs > 60000) usageError("--reply-cache-ms must be 0..60000");
-  http.threads = static_cast<int>(s.threads);
-  http.maxConnections = static_cast<int>(s.maxConnections);
-  http.maxConnectionsPerAddress = static_cast<int>(s.maxPerAddress);
-  http.readTimeoutMs = static_cast<int>(s.readTimeoutMs);
+    HttpOptions http;
+    std::size_t colon = s.listen.rfind(':');
+    if (colon == std::string::npos) usageError("--listen needs ADDR:PORT");
+    http.address = s.listen.substr(0, colon);
+    long long port = toNumber("--listen", s.listen.substr(colon + 1));
+    if (port < 0 || port > 65535) usageError("--listen: the port must be 0..65535");
+    http.port = static_cast<unsigned short>(port);
+    if (s.threads < 0 || s.maxConnections < 1 || s.maxPerAddress < 1 || s.readTimeoutMs < 100) {
+        usageError(
+            "--threads, --max-connections, --max-connections-per-address or --read-timeout-ms out of range");
+    }
+    if (s.signinsPerMinute < 0 || s.writesPerMinute < 0) usageError("rates cannot be negative");
+    if (s.replyCacheMs < 0 || s.replyCacheMs > 60000) usageError("--reply-cache-ms must be 0..60000");
+    http.threads = static_cast<int>(s.threads);
+    http.maxConnections = static_cast<int>(s.maxConnections);
+    http.maxConnectionsPerAddress = static_cast<int>(s.maxPerAddress);
+    http.readTimeoutMs = static_cast<int>(s.readTimeoutMs);
 
-  try {
-    ::umask(077);  // the database holds e-mail addresses and password hashes
-    initCrypto();
-    if (s.db.empty()) s.db = "sqlite:" + dataFolder() + "/server.sqlite";
-    if (s.secretFile.empty()) s.secretFile = dataFolder() + "/server.secret";
-    Secret secret = Secret::loadOrCreate(s.secretFile);
-    struct stat st {};
-    if (::stat(s.secretFile.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
-      logLine(LogLevel::Warn, "event=secret_file_readable_by_others path=" + logValue(s.secretFile));
-    }
-    std::unique_ptr<lustrax::server::Storage> storage = openStorage(s.db);
+    try {
+        ::umask(077);  // the database holds e-mail addresses and password hashes
+        initCrypto();
+        if (s.db.empty()) s.db = "sqlite:" + dataFolder() + "/server.sqlite";
+        if (s.secretFile.empty()) s.secretFile = dataFolder() + "/server.secret";
+        Secret secret = Secret::loadOrCreate(s.secretFile);
+        struct stat st {};
+        if (::stat(s.secretFile.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
+            logLine(LogLevel::Warn, "event=secret_file_readable_by_others path=" + logValue(s.secretFile));
+        }
+        std::unique_ptr<lustrax::server::Storage> storage = openStorage(s.db);
 
-    Metrics metrics;
-    ApiOptions apiOptions;
-    apiOptions.signInBurst = s.signinsPerMinute > 0 ? static_cast<double>(s.signinsPerMinute) : 1;
-    apiOptions.signInsPerMinute = static_cast<double>(s.signinsPerMinute);
-    apiOptions.writesPerMinute = static_cast<double>(s.writesPerMinute);
-    apiOptions.replyCacheMs = s.replyCacheMs;
-    Clock clock(s.clockOffsetMs);
-    Api api(*storage, secret, clock, apiOptions);
-    HttpServer server(api, metrics, http);
-    unsigned short bound = server.listen();
-    // The default public URL names the bound port, which is known only now (--listen ...:0).
-    if (s.publicUrls.empty()) {
-      std::string host = http.address.find(':') != std::string::npos ? "[" + http.address + "]" : http.address;
-      s.publicUrls.push_back("http://" + host + ":" + std::to_string(bound));
+        Metrics metrics;
+        ApiOptions apiOptions;
+        apiOptions.signInBurst = s.signinsPerMinute > 0 ? static_cast<double>(s.signinsPerMinute) : 1;
+        apiOptions.signInsPerMinute = static_cast<double>(s.signinsPerMinute);
+        apiOptions.writesPerMinute = static_cast<double>(s.writesPerMinute);
+        apiOptions.replyCacheMs = s.replyCacheMs;
+        Clock clock(s.clockOffsetMs);
+        Api api(*storage, secret, clock, apiOptions);
+        HttpServer server(api, metrics, http);
+        unsigned short bound = server.listen();
+        // The default public URL names the bound port, which is known only now (--listen ...:0).
+        if (s.publicUrls.empty()) {
+            std::string host =
+                http.address.find(':') != std::string::npos ? "[" + http.address + "]" : http.address;
+            s.publicUrls.push_back("http://" + host + ":" + std::to_string(bound));
+        }
+        for (auto& u : s.publicUrls) {
+            while (!u.empty() && u.back() == '/') u.pop_back();
+        }
+        api.setPublicUrls(s.publicUrls);
+        logLine(LogLevel::Info, "event=listening address=" + http.address + " port=" + std::to_string(bound) +
+                                    " db=" + logValue(s.db.rfind("sqlite:", 0) == 0 ? s.db : "postgresql"));
+        std::printf("listening on %s:%u\n", http.address.c_str(), bound);
+        std::fflush(stdout);
+        server.run();
+        logLine(LogLevel::Info, "event=stopped");
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, "event=fatal error=" + logValue(e.what()));
+        return 1;
     }
-    for (auto& u : s.publicUrls) {
-      while (!u.empty() && u.back() == '/') u.pop_back();
-    }
-    api.setPublicUrls(s.publicUrls);
-    logLine(LogLevel::Info, "event=listening address=" + http.address + " port=" + std::to_string(bound) +
-                                " db=" + logValue(s.db.rfind("sqlite:", 0) == 0 ? s.db : "postgresql"));
-    std::printf("listening on %s:%u\n", http.address.c_str(), bound);
-    std::fflush(stdout);
-    server.run();
-    logLine(LogLevel::Info, "event=stopped");
-  } catch (const std::exception& e) {
-    logLine(LogLevel::Error, "event=fatal error=" + logValue(e.what()));
-    return 1;
-  }
-  return 0;
+    return 0;
 }

@@ -4,20 +4,20 @@
 namespace lustrax::server {
 
 std::unique_ptr<Storage> openStorage(const std::string& db) {
-  if (db.rfind("sqlite:", 0) == 0) {
-    std::string path = db.substr(7);
-    if (path.empty()) throw StorageError("--db sqlite: needs a file path");
-    return openSqliteStorage(path);
-  }
-  if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) {
-    return openPostgresStorage(db);
-  }
-  throw StorageError("unknown database \"" + db + "\" (use sqlite:PATH or postgresql://...)");
+    if (db.rfind("sqlite:", 0) == 0) {
+        std::string path = db.substr(7);
+        if (path.empty()) throw StorageError("--db sqlite: needs a file path");
+        return openSqliteStorage(path);
+    }
+    if (db.rfind("postgresql://", 0) == 0 || db.rfind("postgres://", 0) == 0) {
+        return openPostgresStorage(db);
+    }
+    throw StorageError("unknown database \"" + db + "\" (use sqlite:PATH or postgresql://...)");
 }
 
 #ifndef LUSTRAX_HAVE_POSTGRES
 std::unique_ptr<Storage> openPostgresStorage(const std::string&) {
-  throw StorageError("this lustrax-server was built without PostgreSQL support");
+    throw StorageError("this lustrax-server was built without PostgreSQL support");
 }
 #endif
 

@@ -26,155 +26,156 @@
 namespace lustrax::server {
 
 struct StorageError : std::runtime_error {
-  using std::runtime_error::runtime_error;
+    using std::runtime_error::runtime_error;
 };
 
 // The case-folded form of a player name used for lookups and uniqueness (ASCII letters only;
 // other bytes are kept as they are).
 inline std::string nameKey(std::string_view name) {
-  std::string key(name);
-  for (char& c : key) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return key;
+    std::string key(name);
+    for (char& c : key) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return key;
 }
 
 struct Player {
-  std::int64_t id = 0;
-  std::string name;
-  std::string email;
-  std::string tagline;   // "" until set
-  std::string country;   // two upper-case letters, or "" when unknown
-  std::string imageUrl;  // "" until set
-  std::int64_t createdMs = 0;
+    std::int64_t id = 0;
+    std::string name;
+    std::string email;
+    std::string tagline;   // "" until set
+    std::string country;   // two upper-case letters, or "" when unknown
+    std::string imageUrl;  // "" until set
+    std::int64_t createdMs = 0;
 };
 
 // A player together with the Argon2id hash of the desktop sign-in password
 // (crypto_pwhash_str format). Only the sign-in endpoint reads it.
 struct Account {
-  Player player;
-  std::string passwordHash;
+    Player player;
+    std::string passwordHash;
 };
 
 struct NewPlayer {
-  std::string name;
-  std::string email;
-  std::string passwordHash;
-  std::string country;
-  std::int64_t createdMs = 0;
+    std::string name;
+    std::string email;
+    std::string passwordHash;
+    std::string country;
+    std::int64_t createdMs = 0;
 };
 
 // Totals over all of a player's accepted scores.
 struct PlayerStats {
-  std::int64_t games = 0;
-  std::int64_t totalScore = 0;
-  std::int64_t totalGems = 0;
-  std::int64_t bestScore = 0;   // 0 when no game yet
-  std::int64_t bestGems = 0;    // most gems in one game
-  std::vector<std::int64_t> recentScores;  // the newest games' scores, oldest first
+    std::int64_t games = 0;
+    std::int64_t totalScore = 0;
+    std::int64_t totalGems = 0;
+    std::int64_t bestScore = 0;              // 0 when no game yet
+    std::int64_t bestGems = 0;               // most gems in one game
+    std::vector<std::int64_t> recentScores;  // the newest games' scores, oldest first
 };
 
 struct ScoreEntry {
-  std::int64_t playerId = 0;
-  std::int64_t game = 0;     // the game number (cycle index)
-  std::int64_t score = 0;
-  std::int64_t gems = 0;
-  int league = 0;            // the player's league when the game was played (0..5)
-  std::int64_t postedMs = 0;
+    std::int64_t playerId = 0;
+    std::int64_t game = 0;  // the game number (cycle index)
+    std::int64_t score = 0;
+    std::int64_t gems = 0;
+    int league = 0;  // the player's league when the game was played (0..5)
+    std::int64_t postedMs = 0;
 };
 
 enum class RecordResult { Accepted, Duplicate };
 
 // One row of a game's results; the name, tagline and country are the player's current ones.
 struct ResultRow {
-  std::string name;
-  std::string tagline;
-  std::string country;
-  std::int64_t score = 0;
-  std::int64_t gems = 0;
+    std::string name;
+    std::string tagline;
+    std::string country;
+    std::int64_t score = 0;
+    std::int64_t gems = 0;
 };
 
 // One row of the all-time board: the player's best submitted score and current profile.
 struct AllTimeRow {
-  std::string name;
-  std::string country;
-  std::int64_t score = 0;
+    std::string name;
+    std::string country;
+    std::int64_t score = 0;
 };
 
 // A player's place on the all-time board.
 struct AllTimeRank {
-  std::int64_t rank = 0;   // 1 for the best
-  std::int64_t score = 0;  // the player's best
+    std::int64_t rank = 0;   // 1 for the best
+    std::int64_t score = 0;  // the player's best
 };
 
 // The two per-player name lists.
 enum class ListKind { Friends, TaglineBans };
 
 struct Report {
-  std::int64_t reporterId = 0;
-  std::int64_t targetId = 0;
-  std::string kind;       // "name" or "tagline"
-  std::string reported;   // the reported text as it was at report time
-  std::int64_t createdMs = 0;
+    std::int64_t reporterId = 0;
+    std::int64_t targetId = 0;
+    std::string kind;      // "name" or "tagline"
+    std::string reported;  // the reported text as it was at report time
+    std::int64_t createdMs = 0;
 };
 
 class Storage {
- public:
-  virtual ~Storage() = default;
+public:
+    virtual ~Storage() = default;
 
-  // The schema version the migrations brought the database to.
-  virtual int schemaVersion() = 0;
+    // The schema version the migrations brought the database to.
+    virtual int schemaVersion() = 0;
 
-  // --- players ---------------------------------------------------------------------------
-  // Creates the player; nullopt when the name (by nameKey) is taken.
-  virtual std::optional<Player> createPlayer(const NewPlayer& player) = 0;
-  virtual std::optional<Player> findPlayerByName(std::string_view name) = 0;
-  virtual std::optional<Player> findPlayerById(std::int64_t id) = 0;
-  virtual std::optional<Account> findAccountByName(std::string_view name) = 0;
+    // --- players ---------------------------------------------------------------------------
+    // Creates the player; nullopt when the name (by nameKey) is taken.
+    virtual std::optional<Player> createPlayer(const NewPlayer& player) = 0;
+    virtual std::optional<Player> findPlayerByName(std::string_view name) = 0;
+    virtual std::optional<Player> findPlayerById(std::int64_t id) = 0;
+    virtual std::optional<Account> findAccountByName(std::string_view name) = 0;
 
-  virtual void setTagline(std::int64_t playerId, std::string_view tagline) = 0;
-  virtual void setImageUrl(std::int64_t playerId, std::string_view url) = 0;
-  virtual void setCountry(std::int64_t playerId, std::string_view country) = 0;
+    virtual void setTagline(std::int64_t playerId, std::string_view tagline) = 0;
+    virtual void setImageUrl(std::int64_t playerId, std::string_view url) = 0;
+    virtual void setCountry(std::int64_t playerId, std::string_view country) = 0;
 
-  // --- client keys (only their hashes) -------------------------------------------------------
-  // Adds a key hash for the player and drops the player's oldest ones beyond keepNewest, so a
-  // player signed in on a few devices keeps a working key on each.
-  virtual void addKeyHash(std::int64_t playerId, std::string_view keyHash, std::int64_t nowMs,
-                          int keepNewest) = 0;
-  virtual std::optional<Player> findPlayerByKeyHash(std::string_view keyHash) = 0;
+    // --- client keys (only their hashes) -------------------------------------------------------
+    // Adds a key hash for the player and drops the player's oldest ones beyond keepNewest, so a
+    // player signed in on a few devices keeps a working key on each.
+    virtual void addKeyHash(std::int64_t playerId, std::string_view keyHash, std::int64_t nowMs,
+                            int keepNewest) = 0;
+    virtual std::optional<Player> findPlayerByKeyHash(std::string_view keyHash) = 0;
 
-  // --- scores ---------------------------------------------------------------------------------
-  // Stores the score once per player and game and updates the player's totals in the same
-  // transaction. Durable when it returns Accepted.
-  virtual RecordResult recordScore(const ScoreEntry& entry) = 0;
-  // Totals plus the scores of the newest `recent` games, oldest first.
-  virtual PlayerStats stats(std::int64_t playerId, int recent) = 0;
-  // The game's scores in one league, best first (ties: earlier post first), at most `limit`.
-  virtual std::vector<ResultRow> results(std::int64_t game, int league, int limit) = 0;
+    // --- scores ---------------------------------------------------------------------------------
+    // Stores the score once per player and game and updates the player's totals in the same
+    // transaction. Durable when it returns Accepted.
+    virtual RecordResult recordScore(const ScoreEntry& entry) = 0;
+    // Totals plus the scores of the newest `recent` games, oldest first.
+    virtual PlayerStats stats(std::int64_t playerId, int recent) = 0;
+    // The game's scores in one league, best first (ties: earlier post first), at most `limit`.
+    virtual std::vector<ResultRow> results(std::int64_t game, int league, int limit) = 0;
 
-  // --- all-time board (the platform leaderboard) --------------------------------------------
-  // Keeps the player's best submitted score: stores `score` when it beats the stored one (or is
-  // the first); returns the best after the call. Durable on return.
-  virtual std::int64_t submitAllTimeScore(std::int64_t playerId, std::int64_t score, std::int64_t nowMs) = 0;
-  // Best first; ties: whoever reached the score first, then the older player. At most `limit`.
-  virtual std::vector<AllTimeRow> allTimeBoard(int limit) = 0;
-  // The player's place in the same order; nullopt when the player has submitted nothing.
-  virtual std::optional<AllTimeRank> allTimeRank(std::int64_t playerId) = 0;
+    // --- all-time board (the platform leaderboard) --------------------------------------------
+    // Keeps the player's best submitted score: stores `score` when it beats the stored one (or is
+    // the first); returns the best after the call. Durable on return.
+    virtual std::int64_t submitAllTimeScore(std::int64_t playerId, std::int64_t score,
+                                            std::int64_t nowMs) = 0;
+    // Best first; ties: whoever reached the score first, then the older player. At most `limit`.
+    virtual std::vector<AllTimeRow> allTimeBoard(int limit) = 0;
+    // The player's place in the same order; nullopt when the player has submitted nothing.
+    virtual std::optional<AllTimeRank> allTimeRank(std::int64_t playerId) = 0;
 
-  // --- friends and tagline bans ---------------------------------------------------------------
-  // false when the other player is already in the list.
-  virtual bool addToList(ListKind kind, std::int64_t ownerId, std::int64_t otherId) = 0;
-  // false when the other player was not in the list.
-  virtual bool removeFromList(ListKind kind, std::int64_t ownerId, std::int64_t otherId) = 0;
-  virtual bool inList(ListKind kind, std::int64_t ownerId, std::int64_t otherId) = 0;
-  // The names in the list, ordered by nameKey.
-  virtual std::vector<std::string> list(ListKind kind, std::int64_t ownerId) = 0;
+    // --- friends and tagline bans ---------------------------------------------------------------
+    // false when the other player is already in the list.
+    virtual bool addToList(ListKind kind, std::int64_t ownerId, std::int64_t otherId) = 0;
+    // false when the other player was not in the list.
+    virtual bool removeFromList(ListKind kind, std::int64_t ownerId, std::int64_t otherId) = 0;
+    virtual bool inList(ListKind kind, std::int64_t ownerId, std::int64_t otherId) = 0;
+    // The names in the list, ordered by nameKey.
+    virtual std::vector<std::string> list(ListKind kind, std::int64_t ownerId) = 0;
 
-  // --- reports ------------------------------------------------------------------------------
-  // false when this reporter already reported this target for this kind.
-  virtual bool addReport(const Report& report) = 0;
-  // The newest reports first, for moderation.
-  virtual std::vector<Report> reports(int limit) = 0;
+    // --- reports ------------------------------------------------------------------------------
+    // false when this reporter already reported this target for this kind.
+    virtual bool addReport(const Report& report) = 0;
+    // The newest reports first, for moderation.
+    virtual std::vector<Report> reports(int limit) = 0;
 };
 
 // Opens the SQLite database at path (created when missing; WAL mode) and migrates it.

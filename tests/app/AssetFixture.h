@@ -53,7 +53,8 @@ inline bool writeBox(const std::string& path, int width, int height, Rgb color) 
     return texture && texture->savePng(path);
 }
 
-inline const Rgb kGemColors[5] = {{40, 110, 255}, {235, 40, 40}, {250, 215, 30}, {40, 200, 70}, {245, 90, 200}};
+inline const Rgb kGemColors[5] = {
+    {40, 110, 255}, {235, 40, 40}, {250, 215, 30}, {40, 200, 70}, {245, 90, 200}};
 inline const char* const kColorNames[5] = {"blue", "red", "yellow", "green", "pink"};
 inline const char* const kPowerupNames[4] = {"bomb", "color", "blackHole", "sort"};
 
@@ -70,7 +71,8 @@ inline void writeGemPictures(const std::string& root) {
         writeDisc(root + "/Images/Game/Gem/gem_" + name + ".png", 80, kGemColors[c]);
         writeDisc(root + "/Images/Game/Gem/gem_" + name + "_disable.png", 80, {120, 120, 120});
         for (int p = 0; p < 4; ++p) {
-            Rgb mixed = {uint8_t(kGemColors[c].r / 2 + 60 * p), uint8_t(kGemColors[c].g / 2), uint8_t(kGemColors[c].b / 2)};
+            Rgb mixed = {uint8_t(kGemColors[c].r / 2 + 60 * p), uint8_t(kGemColors[c].g / 2),
+                         uint8_t(kGemColors[c].b / 2)};
             writeDisc(root + "/Images/Game/Gem/" + kPowerupNames[p] + "_" + name + ".png", 80, mixed, true);
         }
     }

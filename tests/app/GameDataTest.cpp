@@ -44,21 +44,21 @@ INSTANTIATE_TEST_SUITE_P(
         CsvCase{"GarbageEndsTheParse", "0,1,2,3,4,0,1,2\n4,3,x,1,0,4,3,2\n", {kRowA}},
         CsvCase{"EmptyFieldEndsTheParse", "0,1,2,3,4,0,1,2\n4,,3,2,1,0,4,3,2\n", {kRowA}},
         CsvCase{"OutOfRangeEndsTheParse", "0,1,2,3,4,0,1,2\n4,3,99999999999,1,0,4,3,2\n", {kRowA}},
-        CsvCase{"SpacesAndSigns", " 0, +1,2,3,4,0,1,2\n-4,3,2,1,0,4,3,2\n",
-                {kRowA, {-4, 3, 2, 1, 0, 4, 3, 2}}},
+        CsvCase{
+            "SpacesAndSigns", " 0, +1,2,3,4,0,1,2\n-4,3,2,1,0,4,3,2\n", {kRowA, {-4, 3, 2, 1, 0, 4, 3, 2}}},
         CsvCase{"Empty", "", {}}),
     [](const ::testing::TestParamInfo<CsvCase>& info) { return info.param.name; });
 
 TEST(LevelFile, ReadsEveryLevelAndDefaultsAMissingAttributeToZero) {
     engine::LogCapture log;
     std::vector<LevelInfo> levels;
-    ASSERT_TRUE(parseLevelling(
-        "<?xml version=\"1.0\"?>\n<database><levels>\n"
-        "  <level xp=\"100\" bonus=\"10\" gold=\"1\" life=\"2\"/>\n"
-        "  <note>not a level</note>\n"
-        "  <level xp=\"250abc\" gold=\"3\" life=\"0\" name=\"two\"/>\n"
-        "</levels></database>\n",
-        levels));
+    ASSERT_TRUE(
+        parseLevelling("<?xml version=\"1.0\"?>\n<database><levels>\n"
+                       "  <level xp=\"100\" bonus=\"10\" gold=\"1\" life=\"2\"/>\n"
+                       "  <note>not a level</note>\n"
+                       "  <level xp=\"250abc\" gold=\"3\" life=\"0\" name=\"two\"/>\n"
+                       "</levels></database>\n",
+                       levels));
     ASSERT_EQ(levels.size(), 2u);
     EXPECT_EQ(levels[0].xp, 100);
     EXPECT_EQ(levels[0].bonus, 10);
@@ -101,7 +101,8 @@ protected:
 
 TEST_F(LoadDataFromFiles, LoadsBothTablesAndLogsInOrder) {
     folder_.write("Data/supercube.csv", "0,1,2,3,4,0,1,2\n");
-    const std::string xml = "<database><levels><level xp=\"7\" bonus=\"1\" gold=\"2\" life=\"3\"/></levels></database>";
+    const std::string xml =
+        "<database><levels><level xp=\"7\" bonus=\"1\" gold=\"2\" life=\"3\"/></levels></database>";
     folder_.write("Data/levelling.xml", xml);
     engine::FileUtils::setSearchPaths({folder_.path()});
 
@@ -139,13 +140,13 @@ TEST(PurchaseTable, HoldsTheFourGroupsInDisplayOrder) {
         int powerUp;
     };
     const Row expected[] = {
-        {0, 10, PRODUCT_POWERUP, PAY_GEM, 1, 300, 0},        {0, 11, PRODUCT_POWERUP, PAY_GEM, 1, 1200, 1},
-        {0, 12, PRODUCT_POWERUP, PAY_GOLD, 1, 2, 2},         {0, 13, PRODUCT_POWERUP, PAY_GOLD, 1, 3, 3},
-        {1, 0, PRODUCT_GOLD, PAY_MONEY, 10, 1.99f, -1},      {1, 1, PRODUCT_GOLD, PAY_MONEY, 55, 9.99f, -1},
-        {1, 2, PRODUCT_GOLD, PAY_MONEY, 320, 49.99f, -1},    {1, 3, PRODUCT_GOLD, PAY_MONEY, 700, 99.99f, -1},
-        {2, 4, PRODUCT_GEM, PAY_MONEY, 2000, 1.99f, -1},     {2, 5, PRODUCT_GEM, PAY_MONEY, 11000, 9.99f, -1},
-        {2, 6, PRODUCT_GEM, PAY_MONEY, 55000, 49.99f, -1},   {2, 7, PRODUCT_GEM, PAY_MONEY, 120000, 99.99f, -1},
-        {3, 8, PRODUCT_LIFE, PAY_GOLD, 1, 5, -1},            {3, 9, PRODUCT_LIFE, PAY_VIDEO, 1, 1, -1},
+        {0, 10, PRODUCT_POWERUP, PAY_GEM, 1, 300, 0},      {0, 11, PRODUCT_POWERUP, PAY_GEM, 1, 1200, 1},
+        {0, 12, PRODUCT_POWERUP, PAY_GOLD, 1, 2, 2},       {0, 13, PRODUCT_POWERUP, PAY_GOLD, 1, 3, 3},
+        {1, 0, PRODUCT_GOLD, PAY_MONEY, 10, 1.99f, -1},    {1, 1, PRODUCT_GOLD, PAY_MONEY, 55, 9.99f, -1},
+        {1, 2, PRODUCT_GOLD, PAY_MONEY, 320, 49.99f, -1},  {1, 3, PRODUCT_GOLD, PAY_MONEY, 700, 99.99f, -1},
+        {2, 4, PRODUCT_GEM, PAY_MONEY, 2000, 1.99f, -1},   {2, 5, PRODUCT_GEM, PAY_MONEY, 11000, 9.99f, -1},
+        {2, 6, PRODUCT_GEM, PAY_MONEY, 55000, 49.99f, -1}, {2, 7, PRODUCT_GEM, PAY_MONEY, 120000, 99.99f, -1},
+        {3, 8, PRODUCT_LIFE, PAY_GOLD, 1, 5, -1},          {3, 9, PRODUCT_LIFE, PAY_VIDEO, 1, 1, -1},
     };
     size_t index[4] = {0, 0, 0, 0};
     for (const Row& row : expected) {
@@ -173,8 +174,10 @@ TEST(Flags, HoldExactly251DistinctUpperCaseCodes) {
         codes.insert(text);
     }
     EXPECT_EQ(codes.size(), 251u);
-    for (const char* member : {"GB", "UK", "AN", "CS", "EU", "KV", "TP", "US", "ZW", "AD"}) EXPECT_TRUE(hasFlag(member)) << member;
-    for (const char* absent : {"XK", "BQ", "CW", "MF", "SX", "gb", ""}) EXPECT_FALSE(hasFlag(absent)) << absent;
+    for (const char* member : {"GB", "UK", "AN", "CS", "EU", "KV", "TP", "US", "ZW", "AD"})
+        EXPECT_TRUE(hasFlag(member)) << member;
+    for (const char* absent : {"XK", "BQ", "CW", "MF", "SX", "gb", ""})
+        EXPECT_FALSE(hasFlag(absent)) << absent;
 }
 
 TEST(GetResult, IsTrueOnlyForExactlyOK) {

@@ -37,7 +37,8 @@ protected:
         app_->director()->runWithScene(scene_);
         app_->step();
         for (int x = 0; x < BOARD_COLS; ++x)
-            for (int y = 0; y < BOARD_ROWS; ++y) posGem[x][y] = engine::Vec2(100.0f + 70 * x, 200.0f + 70 * y);
+            for (int y = 0; y < BOARD_ROWS; ++y)
+                posGem[x][y] = engine::Vec2(100.0f + 70 * x, 200.0f + 70 * y);
     }
     void TearDown() override {
         app_.reset();
@@ -75,14 +76,19 @@ TEST_F(GemFixture, LoadAnimationBuildsTheFramesDelaysAndTextures) {
         return out;
     };
     const Expect expected[] = {
-        {g_frmGemExplosion, files("Images/Game/Effect/gem_explosion_normal%d.png", {1, 2, 3, 4, 5, 6, 7, 8, 9}), 0.05f},
-        {g_frmGemBombExplosion, files("Images/Game/Effect/bomb_explosion%d.png", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), 0.05f},
+        {g_frmGemExplosion,
+         files("Images/Game/Effect/gem_explosion_normal%d.png", {1, 2, 3, 4, 5, 6, 7, 8, 9}), 0.05f},
+        {g_frmGemBombExplosion,
+         files("Images/Game/Effect/bomb_explosion%d.png", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}), 0.05f},
         {g_frmGemFireModeExplosion,
-         files("Images/Game/Effect/gem_explosion_firemode%d.png", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}), 0.05f},
-        {g_frmSpawning, files("Images/Game/Effect/diamond_spawning%d.png", {1, 2, 3, 4, 5, 6, 7, 8, 9}), 0.05f},
+         files("Images/Game/Effect/gem_explosion_firemode%d.png", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}),
+         0.05f},
+        {g_frmSpawning, files("Images/Game/Effect/diamond_spawning%d.png", {1, 2, 3, 4, 5, 6, 7, 8, 9}),
+         0.05f},
         {g_frmFireBall, files("Images/Game/Gem/diamond_fireball%d.png", {1, 2, 3, 4, 5, 6, 7, 8}), 0.1f},
         {g_frmPlasma, files("Images/Game/Gem/plasmadiamond%d.png", {1, 2, 3, 4, 5, 6, 7, 8}), 0.1f},
-        {g_frmHorizontaFire, files("Images/Game/Effect/horizontal_fire_%d.png", {0, 1, 2, 3, 4, 3, 2, 1}), 0.2f},
+        {g_frmHorizontaFire, files("Images/Game/Effect/horizontal_fire_%d.png", {0, 1, 2, 3, 4, 3, 2, 1}),
+         0.2f},
         {g_frmVerticalFire, files("Images/Game/Effect/vertical_fire_%d.png", {0, 1, 2, 1}), 0.2f},
     };
     for (const Expect& e : expected) {
@@ -277,7 +283,7 @@ TEST_F(GemFixture, ExplodeEndsAPendingFeedbackAndSlide) {
 TEST_F(GemFixture, GemRemovedWhileItsExplosionPlays) {
     Gem* gem = gemAt(3, 3, COLOR_YELLOW);
     gem->explode(EXPLODE_BOMB, true);
-    gem->removeGem();  // the board let go of it: the gem object is freed here
+    gem->removeGem();     // the board let go of it: the gem object is freed here
     app_->advance(1.0f);  // the effect ends on its own; the gem is long gone
     EXPECT_EQ(effectCount(), 0u);
     EXPECT_TRUE(layer_->getChildren().empty());

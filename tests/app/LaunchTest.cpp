@@ -75,8 +75,8 @@ TEST_F(Launch, ReachesTheFirstSceneWithTablesAndPlayerLoaded) {
     auto at = [&](const std::string& line) {
         return std::find(lines.begin(), lines.end(), line) - lines.begin();
     };
-    const char* order[] = {"Load Game Info....", "Loading Animations....", "Loading Datas....", "XML Parse Success!",
-                           "Loading Datas finished...."};
+    const char* order[] = {"Load Game Info....", "Loading Animations....", "Loading Datas....",
+                           "XML Parse Success!", "Loading Datas finished...."};
     for (size_t i = 0; i < std::size(order); ++i) {
         ASSERT_LT(at(order[i]), static_cast<long>(lines.size())) << order[i];
         if (i > 0) {
@@ -173,8 +173,8 @@ TEST_F(LaunchOnAssets, LoadsEveryPictureTheTablesAndThePlayerRecord) {
         EXPECT_NE(texGem[color], nullptr) << color;
         EXPECT_NE(texDisableGem[color], nullptr) << color;
     }
-    engine::Animation* animations[] = {g_frmGemExplosion, g_frmGemBombExplosion, g_frmGemFireModeExplosion,
-                                       g_frmSpawning,     g_frmFireBall,         g_frmPlasma,
+    engine::Animation* animations[] = {g_frmGemExplosion,  g_frmGemBombExplosion, g_frmGemFireModeExplosion,
+                                       g_frmSpawning,      g_frmFireBall,         g_frmPlasma,
                                        g_frmHorizontaFire, g_frmVerticalFire};
     for (engine::Animation* animation : animations) {
         ASSERT_NE(animation, nullptr);

@@ -102,22 +102,26 @@ TEST_P(LayoutPicture, EveryGemKindAndWidgetIsDrawnWhereTheDesignSpacePutsIt) {
 
     // Widgets in the top part of the design space.
     ASSERT_NE(newSprite("Images/Test/panel", getX(320), getY(100), layer, 0, SCALE_FIT), nullptr);
-    engine::Label* title = newLabel("Lustrax layout", "Fonts/ROBOTO-BLACK.TTF", int(40 * getFitScale()), getX(320),
-                                    getY(70), layer, 1, SCALE_NONE);
+    engine::Label* title = newLabel("Lustrax layout", "Fonts/ROBOTO-BLACK.TTF", int(40 * getFitScale()),
+                                    getX(320), getY(70), layer, 1, SCALE_NONE);
     ASSERT_NE(title, nullptr);
     title->setColor(engine::Color3B(255, 255, 255));
-    ASSERT_NE(newLabel("Red by default", "Fonts/ROBOTO-REGULAR.TTF", int(30 * getFitScale()), getX(320), getY(130),
-                       layer, 1, SCALE_NONE),
+    ASSERT_NE(newLabel("Red by default", "Fonts/ROBOTO-REGULAR.TTF", int(30 * getFitScale()), getX(320),
+                       getY(130), layer, 1, SCALE_NONE),
               nullptr);
     ASSERT_NE(newLabel("0123456789", getX(320), getY(230), layer, 1, SCALE_FIT), nullptr);
     engine::Menu* menu = engine::Menu::create();
     menu->setPosition(0, 0);
     layer->addChild(menu, 2);
-    engine::MenuItemImage* ok = newButton("Images/Test/btnOk", getX(120), getY(330), nullptr, true, SCALE_FIT);
-    engine::MenuItemImage* play = newButton("Images/Test/play", getX(320), getY(330), nullptr, false, SCALE_FIT);
-    engine::MenuItemToggle* toggle = newToggleButton("Images/Test/toggle", getX(520), getY(330), nullptr, true, SCALE_FIT);
-    engine::MenuItemLabel* text = newLabelButton("Text button", "Fonts/ROBOTO-BLACK.TTF", int(28 * getFitScale()),
-                                                 getX(320), getY(410), nullptr, engine::Color3B(255, 230, 0), 2.0f);
+    engine::MenuItemImage* ok =
+        newButton("Images/Test/btnOk", getX(120), getY(330), nullptr, true, SCALE_FIT);
+    engine::MenuItemImage* play =
+        newButton("Images/Test/play", getX(320), getY(330), nullptr, false, SCALE_FIT);
+    engine::MenuItemToggle* toggle =
+        newToggleButton("Images/Test/toggle", getX(520), getY(330), nullptr, true, SCALE_FIT);
+    engine::MenuItemLabel* text =
+        newLabelButton("Text button", "Fonts/ROBOTO-BLACK.TTF", int(28 * getFitScale()), getX(320), getY(410),
+                       nullptr, engine::Color3B(255, 230, 0), 2.0f);
     for (engine::MenuItem* item : std::vector<engine::MenuItem*>{ok, play, toggle, text}) {
         ASSERT_NE(item, nullptr);
         menu->addItem(item);
@@ -127,7 +131,8 @@ TEST_P(LayoutPicture, EveryGemKindAndWidgetIsDrawnWhereTheDesignSpacePutsIt) {
     // Gems on a 7 by 6 grid below: row 0 plain, row 1 disabled, row 2 fireball and plasma,
     // rows 3..6 the four powerups in the five colours.
     for (int x = 0; x < BOARD_COLS; ++x)
-        for (int y = 0; y < BOARD_ROWS; ++y) posGem[x][y] = engine::Vec2(getX(80 + 80 * x), getY(1090 - 85 * y));
+        for (int y = 0; y < BOARD_ROWS; ++y)
+            posGem[x][y] = engine::Vec2(getX(80 + 80 * x), getY(1090 - 85 * y));
     std::vector<Gem*> gems;
     for (int color = 0; color < 5; ++color) {
         gems.push_back(Gem::createGem(layer, color, 0, GemColor(color), true, 1));
@@ -152,7 +157,8 @@ TEST_P(LayoutPicture, EveryGemKindAndWidgetIsDrawnWhereTheDesignSpacePutsIt) {
     }
     app.step();
 
-    std::string file = "app_layout_" + std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)) + ".png";
+    std::string file =
+        "app_layout_" + std::to_string(int(c.width)) + "x" + std::to_string(int(c.height)) + ".png";
     ASSERT_TRUE(app.renderToPng(file));
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
@@ -166,7 +172,9 @@ TEST_P(LayoutPicture, EveryGemKindAndWidgetIsDrawnWhereTheDesignSpacePutsIt) {
         return engine::Color4B(p[0], p[1], p[2], p[3]);
     };
     auto differsFromBackground = [&](engine::Color4B px) {
-        return std::abs(px.r - kBackground.r) + std::abs(px.g - kBackground.g) + std::abs(px.b - kBackground.b) > 30;
+        return std::abs(px.r - kBackground.r) + std::abs(px.g - kBackground.g) +
+                   std::abs(px.b - kBackground.b) >
+               30;
     };
     // Every gem is drawn at its cell, and nothing is drawn between two cells of a row.
     for (Gem* gem : gems) {
@@ -190,9 +198,11 @@ TEST_P(LayoutPicture, EveryGemKindAndWidgetIsDrawnWhereTheDesignSpacePutsIt) {
     EXPECT_GT(pressed.g, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sizes, LayoutPicture, ::testing::Values(PictureCase{640, 1136}, PictureCase{1080, 1920}),
+INSTANTIATE_TEST_SUITE_P(Sizes, LayoutPicture,
+                         ::testing::Values(PictureCase{640, 1136}, PictureCase{1080, 1920}),
                          [](const ::testing::TestParamInfo<PictureCase>& info) {
-                             return std::to_string(int(info.param.width)) + "x" + std::to_string(int(info.param.height));
+                             return std::to_string(int(info.param.width)) + "x" +
+                                    std::to_string(int(info.param.height));
                          });
 
 }  // namespace

@@ -146,10 +146,10 @@ TEST_F(UserStore, PowerupKindsOutsideTheTableAreIgnored) {
 
 struct LevelCase {
     const char* name;
-    int rows;         // uniform table rows (xp 100, bonus 10, gold 1, life 1)
+    int rows;  // uniform table rows (xp 100, bonus 10, gold 1, life 1)
     int startLevel;
     int score;
-    bool total;       // calculateLevel (total score) or checkForLevelUp (progress)
+    bool total;  // calculateLevel (total score) or checkForLevelUp (progress)
     int level, remainder, goldGained, livesGained;
 };
 
@@ -184,26 +184,25 @@ TEST_P(LevelRules, GiveLevelScoreAndRewards) {
     EXPECT_EQ(store.getInt("cnt_gold_Leveller", -1), 10 + c.goldGained);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Levels, LevelRules,
-    ::testing::Values(
-        // 250 + 10 - 100 = 160, then 160 + 10 - 100 = 70.
-        LevelCase{"CheckTwoLevelsAtOnce", 10, 0, 250, false, 2, 70, 2, 2},
-        LevelCase{"CheckBelowXp", 10, 3, 99, false, 3, 99, 0, 0},
-        LevelCase{"CheckExactlyXp", 10, 3, 100, false, 4, 10, 1, 1},
-        // The bonus alone keeps a level-up going: 1000 -> 910 -> ... each step -90.
-        LevelCase{"CheckManyLevels", 20, 0, 1000, false, 11, 10, 11, 11},
-        // The last row is the final level: never completed, the score keeps growing.
-        LevelCase{"CheckStopsAtTheLastRow", 3, 0, 5000, false, 2, 4820, 2, 2},
-        LevelCase{"CheckAtTheLastRow", 3, 2, 5000, false, 2, 5000, 0, 0},
-        LevelCase{"CheckPastTheTable", 3, 7, 5000, false, 7, 5000, 0, 0},
-        LevelCase{"CheckEmptyTable", 0, 0, 5000, false, 0, 5000, 0, 0},
-        LevelCase{"CalculateTotal", 10, 0, 250, true, 2, 50, 0, 0},
-        LevelCase{"CalculateIgnoresStartLevel", 10, 6, 120, true, 1, 20, 0, 0},
-        LevelCase{"CalculateZero", 10, 4, 0, true, 0, 0, 0, 0},
-        LevelCase{"CalculateStopsAtTheLastRow", 3, 0, 1000, true, 2, 800, 0, 0},
-        LevelCase{"CalculateEmptyTable", 0, 0, 1000, true, 0, 1000, 0, 0}),
-    [](const ::testing::TestParamInfo<LevelCase>& info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Levels, LevelRules,
+                         ::testing::Values(
+                             // 250 + 10 - 100 = 160, then 160 + 10 - 100 = 70.
+                             LevelCase{"CheckTwoLevelsAtOnce", 10, 0, 250, false, 2, 70, 2, 2},
+                             LevelCase{"CheckBelowXp", 10, 3, 99, false, 3, 99, 0, 0},
+                             LevelCase{"CheckExactlyXp", 10, 3, 100, false, 4, 10, 1, 1},
+                             // The bonus alone keeps a level-up going: 1000 -> 910 -> ... each step -90.
+                             LevelCase{"CheckManyLevels", 20, 0, 1000, false, 11, 10, 11, 11},
+                             // The last row is the final level: never completed, the score keeps growing.
+                             LevelCase{"CheckStopsAtTheLastRow", 3, 0, 5000, false, 2, 4820, 2, 2},
+                             LevelCase{"CheckAtTheLastRow", 3, 2, 5000, false, 2, 5000, 0, 0},
+                             LevelCase{"CheckPastTheTable", 3, 7, 5000, false, 7, 5000, 0, 0},
+                             LevelCase{"CheckEmptyTable", 0, 0, 5000, false, 0, 5000, 0, 0},
+                             LevelCase{"CalculateTotal", 10, 0, 250, true, 2, 50, 0, 0},
+                             LevelCase{"CalculateIgnoresStartLevel", 10, 6, 120, true, 1, 20, 0, 0},
+                             LevelCase{"CalculateZero", 10, 4, 0, true, 0, 0, 0, 0},
+                             LevelCase{"CalculateStopsAtTheLastRow", 3, 0, 1000, true, 2, 800, 0, 0},
+                             LevelCase{"CalculateEmptyTable", 0, 0, 1000, true, 0, 1000, 0, 0}),
+                         [](const ::testing::TestParamInfo<LevelCase>& info) { return info.param.name; });
 
 TEST_F(UserStore, CalculateLevelLogsTheScoreAndTheLevel) {
     engine::LogCapture log;

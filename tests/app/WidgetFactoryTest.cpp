@@ -63,14 +63,17 @@ TEST_P(DesignSpace, ScaleModesAndCoordinates) {
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, DesignSpace,
-    ::testing::Values(SpaceCase{640, 1136, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}},
-                      SpaceCase{1080, 1920,
-                                {1.6875f, 1.6875f, 1920.0f / 1136.0f, 1.6875f, float(1920.0 / 1136.0), 1},
-                                {1920.0f / 1136.0f, 1.6875f, 1920.0f / 1136.0f, 1.6875f, float(1920.0 / 1136.0), 1}},
-                      // Wider than the design: fit takes the height, fill the width.
-                      SpaceCase{768, 1024,
-                                {1.2f, 1.2f, 1024.0f / 1136.0f, float(1024.0 / 1136.0), 1.2f, 1},
-                                {1024.0f / 1136.0f, 1.2f, 1024.0f / 1136.0f, float(1024.0 / 1136.0), 1.2f, 1}}));
+    ::testing::Values(
+        SpaceCase{640, 1136, {1, 1, 1, 1, 1, 1}, {1, 1, 1, 1, 1, 1}},
+        SpaceCase{1080,
+                  1920,
+                  {1.6875f, 1.6875f, 1920.0f / 1136.0f, 1.6875f, float(1920.0 / 1136.0), 1},
+                  {1920.0f / 1136.0f, 1.6875f, 1920.0f / 1136.0f, 1.6875f, float(1920.0 / 1136.0), 1}},
+        // Wider than the design: fit takes the height, fill the width.
+        SpaceCase{768,
+                  1024,
+                  {1.2f, 1.2f, 1024.0f / 1136.0f, float(1024.0 / 1136.0), 1.2f, 1},
+                  {1024.0f / 1136.0f, 1.2f, 1024.0f / 1136.0f, float(1024.0 / 1136.0), 1.2f, 1}}));
 
 TEST(DesignSpaceOn640, CoordinatesAreTheDesignPixels) {
     engine::HeadlessApp app(640, 1136);
@@ -156,8 +159,8 @@ TEST_F(Factories, MissingPictureLogsAndGivesNull) {
 
 TEST_F(Factories, SingleImageButtonIsPressedDarker) {
     int clicks = 0;
-    engine::MenuItemImage* button =
-        newButton("Images/Common/btnOk", 50, 60, [&](engine::MenuItem*) { ++clicks; }, true, SCALE_NONE);
+    engine::MenuItemImage* button = newButton(
+        "Images/Common/btnOk", 50, 60, [&](engine::MenuItem*) { ++clicks; }, true, SCALE_NONE);
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getParent(), nullptr);
     EXPECT_EQ(button->getPosition(), engine::Vec2(50, 60));
@@ -179,8 +182,8 @@ TEST_F(Factories, TwoImageButtonUsesNormalAndPressedFiles) {
 
 TEST_F(Factories, ToggleButtonsPutOnFirstAndFireOnEveryToggle) {
     int toggles = 0;
-    engine::MenuItemToggle* toggle =
-        newToggleButton("Images/Settings/toggle", 10, 20, [&](engine::MenuItem*) { ++toggles; }, true, SCALE_NONE);
+    engine::MenuItemToggle* toggle = newToggleButton(
+        "Images/Settings/toggle", 10, 20, [&](engine::MenuItem*) { ++toggles; }, true, SCALE_NONE);
     ASSERT_NE(toggle, nullptr);
     ASSERT_EQ(toggle->getItemCount(), 2u);
     EXPECT_EQ(toggle->getSelectedIndex(), 0u);
@@ -196,7 +199,8 @@ TEST_F(Factories, ToggleButtonsPutOnFirstAndFireOnEveryToggle) {
     toggle->activate();
     EXPECT_EQ(toggles, 2);
 
-    engine::MenuItemToggle* music = newToggleButton("Images/Settings/music", 0, 0, nullptr, false, SCALE_NONE);
+    engine::MenuItemToggle* music =
+        newToggleButton("Images/Settings/music", 0, 0, nullptr, false, SCALE_NONE);
     ASSERT_NE(music, nullptr);
     auto* musicOn = dynamic_cast<engine::MenuItemImage*>(music->getSelectedItem());
     ASSERT_NE(musicOn, nullptr);
@@ -227,8 +231,8 @@ TEST_F(Factories, DigitLabelUsesTheNumberFont) {
 }
 
 TEST_F(Factories, LabelButtonRendersLargeAndShrinks) {
-    engine::MenuItemLabel* item = newLabelButton("Go", "Fonts/ROBOTO-BLACK.TTF", 20, 30, 40, nullptr,
-                                                 engine::Color3B(1, 2, 3), 2.0f);
+    engine::MenuItemLabel* item =
+        newLabelButton("Go", "Fonts/ROBOTO-BLACK.TTF", 20, 30, 40, nullptr, engine::Color3B(1, 2, 3), 2.0f);
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->getParent(), nullptr);
     EXPECT_EQ(item->getPosition(), engine::Vec2(30, 40));
@@ -280,7 +284,8 @@ TEST_F(Factories, ParticleGoesToThePointAtZOrder10) {
                   "<key>particleLifespan</key><real>0.5</real><key>speed</key><real>100</real>"
                   "<key>startParticleSize</key><real>10</real><key>emitterType</key><real>0</real>"
                   "<key>textureFileName</key><string>spark.png</string></dict></plist>");
-    engine::ParticleSystem* particle = showParticle("Images/Particle/result.plist", layer_, engine::Vec2(292, 709));
+    engine::ParticleSystem* particle =
+        showParticle("Images/Particle/result.plist", layer_, engine::Vec2(292, 709));
     ASSERT_NE(particle, nullptr);
     EXPECT_EQ(particle->getParent(), layer_);
     EXPECT_EQ(particle->getLocalZOrder(), 10);

@@ -55,16 +55,29 @@ TEST_F(AssetPack, ManifestListsTheNamesTheScreensBuild) {
     std::set<std::string> all(paths.begin(), paths.end());
     EXPECT_EQ(all.size(), paths.size()) << "a path is listed twice";
     // Names built from patterns by the game: a sample of each pattern family.
-    for (const char* p : {"Images/Game/Gem/gem_pink.png", "Images/Game/Gem/gem_blue_disable.png",
-                          "Images/Game/Gem/blackHole_pink.png", "Images/Game/Gem/sort_yellow.png",
-                          "Images/Game/Gem/bomb_green.png", "Images/Game/Effect/bomb_explosion11.png",
-                          "Images/Game/Effect/horizontal_fire_4.png", "Images/Game/Effect/vertical_fire_2.png",
-                          "Images/Game/GUI/bg_30.png", "Images/Flag/country_gb.png", "Images/Flag/country_uk.png",
-                          "Images/Flag/country_unknown.png", "Images/Settings/btn_toggleon.png",
-                          "Images/Settings/btn_toggleoff.png", "Images/RegisterUser/btn_check_big_circle_on.png",
-                          "Images/Common/btn_btnOk_pressed.png", "Sound/gem_crush_11.mp3", "Sound/gem_crush_0.mp3",
-                          "Fonts/ROBOTO-BLACK.TTF", "Fonts/ROBOTO-REGULAR.TTF", "number.png",
-                          "ActivityIndicator/ActivityIndicatorWhite.png", "Images/MainMenu/sprAssign5.png"})
+    for (const char* p : {"Images/Game/Gem/gem_pink.png",
+                          "Images/Game/Gem/gem_blue_disable.png",
+                          "Images/Game/Gem/blackHole_pink.png",
+                          "Images/Game/Gem/sort_yellow.png",
+                          "Images/Game/Gem/bomb_green.png",
+                          "Images/Game/Effect/bomb_explosion11.png",
+                          "Images/Game/Effect/horizontal_fire_4.png",
+                          "Images/Game/Effect/vertical_fire_2.png",
+                          "Images/Game/GUI/bg_30.png",
+                          "Images/Flag/country_gb.png",
+                          "Images/Flag/country_uk.png",
+                          "Images/Flag/country_unknown.png",
+                          "Images/Settings/btn_toggleon.png",
+                          "Images/Settings/btn_toggleoff.png",
+                          "Images/RegisterUser/btn_check_big_circle_on.png",
+                          "Images/Common/btn_btnOk_pressed.png",
+                          "Sound/gem_crush_11.mp3",
+                          "Sound/gem_crush_0.mp3",
+                          "Fonts/ROBOTO-BLACK.TTF",
+                          "Fonts/ROBOTO-REGULAR.TTF",
+                          "number.png",
+                          "ActivityIndicator/ActivityIndicatorWhite.png",
+                          "Images/MainMenu/sprAssign5.png"})
         EXPECT_TRUE(all.count(p)) << p;
     EXPECT_FALSE(all.count("Images/Flag/country_xk.png")) << "XK is not in the flag table";
     int flags = 0;
@@ -142,7 +155,8 @@ std::vector<int> regionSizes(const std::vector<std::vector<int>>& board) {
                 const int d[4][2] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}};
                 for (auto& v : d) {
                     int nx = cx + v[0], ny = cy + v[1];
-                    if (nx < 0 || nx > 6 || ny < 0 || ny > 7 || seen[nx][ny] || board[nx][ny] != board[x][y]) continue;
+                    if (nx < 0 || nx > 6 || ny < 0 || ny > 7 || seen[nx][ny] || board[nx][ny] != board[x][y])
+                        continue;
                     seen[nx][ny] = true;
                     stack.push_back({nx, ny});
                 }
@@ -193,7 +207,8 @@ TEST_F(AssetPack, LevelTableIsGentleAndTheLastLevelCannotBeLeft) {
 
 TEST_F(AssetPack, ResultParticlesAreABurstWithTheirTexture) {
     engine::ParticleConfig config;
-    ASSERT_TRUE(engine::parseParticlePlist(readAll(full("Images/Particle/result.plist")), "result.plist", config));
+    ASSERT_TRUE(
+        engine::parseParticlePlist(readAll(full("Images/Particle/result.plist")), "result.plist", config));
     EXPECT_GT(config.maxParticles, 0);
     EXPECT_GT(config.duration, 0) << "a burst, not an endless fountain";
     EXPECT_GT(config.speed, 0);
@@ -231,7 +246,8 @@ TEST_F(AssetPack, GemColoursHaveTheirOwnCut) {
     }
     for (size_t i = 0; i < gems.size(); ++i)
         for (size_t j = i + 1; j < gems.size(); ++j)
-            EXPECT_GT(silhouetteDifference(gems[i], gems[j]), 0.04) << colours[i] << " and " << colours[j] << " share a shape";
+            EXPECT_GT(silhouetteDifference(gems[i], gems[j]), 0.04)
+                << colours[i] << " and " << colours[j] << " share a shape";
     for (auto* s : gems) SDL_FreeSurface(s);
 }
 
@@ -247,7 +263,9 @@ TEST_F(AssetPack, GameBackgroundsAreThirtyDifferentPictures) {
             for (int x = 0; x < s->w; x += 4) {
                 Uint8 r, g, b;
                 SDL_GetRGB(static_cast<Uint32*>(s->pixels)[y * s->pitch / 4 + x], s->format, &r, &g, &b);
-                m[0] += r; m[1] += g; m[2] += b;
+                m[0] += r;
+                m[1] += g;
+                m[2] += b;
             }
         double count = ((s->h + 3) / 4) * ((s->w + 3) / 4);
         for (auto& v : m) v /= count;
@@ -256,7 +274,8 @@ TEST_F(AssetPack, GameBackgroundsAreThirtyDifferentPictures) {
     }
     for (size_t i = 0; i < means.size(); ++i)
         for (size_t j = i + 1; j < means.size(); ++j) {
-            double d = std::hypot(means[i][0] - means[j][0], means[i][1] - means[j][1], means[i][2] - means[j][2]);
+            double d =
+                std::hypot(means[i][0] - means[j][0], means[i][1] - means[j][1], means[i][2] - means[j][2]);
             EXPECT_GT(d, 4.0) << "bg_" << i + 1 << " and bg_" << j + 1 << " look alike";
         }
 }

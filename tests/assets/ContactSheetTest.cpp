@@ -94,8 +94,10 @@ TEST(ContactSheet, ShowsEveryGemPowerupButtonAndFlag) {
     {
         Sheet sheet(1700);
         auto put = [&](const std::string& rel, int w, int h) {
-            if (sheet.add(dir + rel, w, h)) ++count;
-            else failed.push_back(rel);
+            if (sheet.add(dir + rel, w, h))
+                ++count;
+            else
+                failed.push_back(rel);
         };
         const char* colours[] = {"blue", "red", "yellow", "green", "pink"};
         sheet.section("Gems, greyed gems, lucky gem");
@@ -105,10 +107,13 @@ TEST(ContactSheet, ShowsEveryGemPowerupButtonAndFlag) {
         sheet.section("Powerups: bomb, color, blackHole (vortex), sort (grouper)");
         for (auto* kind : {"bomb", "color", "blackHole", "sort"})
             for (auto* c : colours) put(std::string("Images/Game/Gem/") + kind + "_" + c + ".png", 80, 80);
-        for (auto* kind : {"bomb", "color", "blackHole", "sort"}) put(std::string("Images/Shop/") + kind + "_active.png", 100, 100);
+        for (auto* kind : {"bomb", "color", "blackHole", "sort"})
+            put(std::string("Images/Shop/") + kind + "_active.png", 100, 100);
         sheet.section("Fireball and plasma frames");
-        for (int f = 1; f <= 8; ++f) put("Images/Game/Gem/diamond_fireball" + std::to_string(f) + ".png", 80, 80);
-        for (int f = 1; f <= 8; ++f) put("Images/Game/Gem/plasmadiamond" + std::to_string(f) + ".png", 80, 80);
+        for (int f = 1; f <= 8; ++f)
+            put("Images/Game/Gem/diamond_fireball" + std::to_string(f) + ".png", 80, 80);
+        for (int f = 1; f <= 8; ++f)
+            put("Images/Game/Gem/plasmadiamond" + std::to_string(f) + ".png", 80, 80);
         sheet.section("Buttons (single image), pressed variants of dialog buttons");
         for (auto& p : paths) {
             // A button is a picture that also has a btn_<name>_normal.png beside it.
@@ -117,10 +122,12 @@ TEST(ContactSheet, ShowsEveryGemPowerupButtonAndFlag) {
             std::string name = p.substr(slash + 1, p.size() - slash - 5);
             if (all.count(p.substr(0, slash) + "/btn_" + name + "_normal.png")) put(p, 300, 110);
         }
-        for (auto* b : {"btnOk", "btnCancel", "btnYes", "btnNo"}) put(std::string("Images/Common/btn_") + b + "_pressed.png", 300, 110);
+        for (auto* b : {"btnOk", "btnCancel", "btnYes", "btnNo"})
+            put(std::string("Images/Common/btn_") + b + "_pressed.png", 300, 110);
         sheet.section("Toggles (on, off)");
         for (auto& p : paths)
-            if ((p.ends_with("on.png") || p.ends_with("off.png")) && p.find("/btn_") != std::string::npos) put(p, 140, 90);
+            if ((p.ends_with("on.png") || p.ends_with("off.png")) && p.find("/btn_") != std::string::npos)
+                put(p, 140, 90);
         sheet.section("Flags");
         for (auto& p : paths)
             if (p.rfind("Images/Flag/", 0) == 0) put(p, 72, 48);

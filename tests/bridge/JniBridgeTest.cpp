@@ -27,8 +27,7 @@ JavaVM* g_testVm = nullptr;
 // One VM for the whole process (a VM cannot be created twice).
 class JvmEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         const char* classpath = std::getenv("LUSTRAX_TEST_CLASSPATH");
         ASSERT_NE(classpath, nullptr) << "LUSTRAX_TEST_CLASSPATH names the compiled Bridge class";
         std::string option = std::string("-Djava.class.path=") + classpath;
@@ -50,11 +49,12 @@ public:
         struct Native {
             const char* name;
             const char* signature;
-        } natives[] = {{"googlePlusLoginSuccess", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"},
-                       {"logouted", "()V"},
-                       {"setTimeOffset", "(I)V"},
-                       {"InAppPurchase", "(I)V"},
-                       {"stopActivityIndicator", "()V"}};
+        } natives[] = {
+            {"googlePlusLoginSuccess", "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V"},
+            {"logouted", "()V"},
+            {"setTimeOffset", "(I)V"},
+            {"InAppPurchase", "(I)V"},
+            {"stopActivityIndicator", "()V"}};
         for (const Native& n : natives) {
             std::string symbol = std::string("Java_qel_game_mobrun_Bridge_") + n.name;
             void* fn = dlsym(RTLD_DEFAULT, symbol.c_str());
@@ -69,8 +69,7 @@ public:
 
 const auto* const g_env = ::testing::AddGlobalTestEnvironment(new JvmEnvironment());
 
-std::string takeJavaCalls()
-{
+std::string takeJavaCalls() {
     JNIEnv* env = JNITool::getEnv();
     jclass cls = env->FindClass(kBridgeClassPath);
     jmethodID take = env->GetStaticMethodID(cls, "takeCalls", "()Ljava/lang/String;");
@@ -85,8 +84,7 @@ std::string takeJavaCalls()
 
 class JniBridgeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_NE(JNITool::getJavaVM(), nullptr);
         engine::MainQueue::shared().clear();
         takeJavaCalls();
@@ -97,11 +95,12 @@ protected:
         };
         BridgeCallbacks::onInAppPurchase = [this](int id) { purchases.push_back(id); };
         BridgeCallbacks::onGooglePlusLoginSuccess = [this](const std::string& n, const std::string& e,
-                                                           const std::string& u) { login = n + "," + e + "," + u; };
+                                                           const std::string& u) {
+            login = n + "," + e + "," + u;
+        };
         BridgeCallbacks::onLogouted = [this] { ++logouts; };
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         BridgeCallbacks::onSetTimeOffset = nullptr;
         BridgeCallbacks::onInAppPurchase = nullptr;
         BridgeCallbacks::onGooglePlusLoginSuccess = nullptr;
@@ -116,8 +115,7 @@ protected:
     engine::LogCapture log;
 };
 
-TEST_F(JniBridgeTest, KindTwoCallsTheStaticMethodAndTheAnswerWaitsForTheMainLoop)
-{
+TEST_F(JniBridgeTest, KindTwoCallsTheStaticMethodAndTheAnswerWaitsForTheMainLoop) {
     JNITool::gojava(kBridgeClassPath, "getTimeOffset", "", 0, 2);
     EXPECT_EQ(takeJavaCalls(), "getTimeOffset");
     EXPECT_TRUE(log.contains("jni:getTimeOffset have."));
@@ -135,8 +133,7 @@ TEST_F(JniBridgeTest, KindTwoCallsTheStaticMethodAndTheAnswerWaitsForTheMainLoop
     EXPECT_EQ(clock.nOffset, 70);
 }
 
-TEST_F(JniBridgeTest, LateClockAnswerOutsideTheLoadingSceneIsIgnored)
-{
+TEST_F(JniBridgeTest, LateClockAnswerOutsideTheLoadingSceneIsIgnored) {
     SCENEID = SCENE_MAIN;
     JNITool::gojava(kBridgeClassPath, "getTimeOffset", "", 0, 2);
     engine::MainQueue::shared().drain();
@@ -144,8 +141,7 @@ TEST_F(JniBridgeTest, LateClockAnswerOutsideTheLoadingSceneIsIgnored)
     EXPECT_FALSE(log.contains("Offset: "));
 }
 
-TEST_F(JniBridgeTest, KindZeroPassesTheNumber)
-{
+TEST_F(JniBridgeTest, KindZeroPassesTheNumber) {
     JNITool::gojava(kBridgeClassPath, "buy", "", 7, 0);
     EXPECT_EQ(takeJavaCalls(), "buy 7");
     EXPECT_TRUE(purchases.empty()) << "the answer came on the calling thread but must wait";
@@ -153,8 +149,7 @@ TEST_F(JniBridgeTest, KindZeroPassesTheNumber)
     EXPECT_EQ(purchases, (std::vector<int>{7}));
 }
 
-TEST_F(JniBridgeTest, MissingMethodOrClassIsLoggedAndNotCalled)
-{
+TEST_F(JniBridgeTest, MissingMethodOrClassIsLoggedAndNotCalled) {
     JNITool::gojava(kBridgeClassPath, "noSuchMethod", "", 0, 2);
     EXPECT_TRUE(log.contains("jni:noSuchMethod is undefined."));
     // "buy" exists only with "(I)V".
@@ -167,8 +162,7 @@ TEST_F(JniBridgeTest, MissingMethodOrClassIsLoggedAndNotCalled)
     EXPECT_EQ(over, 3);
 }
 
-TEST_F(JniBridgeTest, SignInStringsSignOutAndIndicatorCallbacks)
-{
+TEST_F(JniBridgeTest, SignInStringsSignOutAndIndicatorCallbacks) {
     testsupport::TempDir dir("lustrax-jni");
     engine::FileUtils::setWritablePath(dir.path());
     engine::KeyValueStore::shared().setString("ClientKey", "abc");

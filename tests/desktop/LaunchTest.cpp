@@ -26,10 +26,10 @@ namespace {
 
 TEST(CommandLineTest, ReadsEveryOption) {
     std::string error;
-    auto cl = desktop::parseCommandLine({"--assets", "/a", "--data-dir=/d", "--config-url", "https://x.org/client/ggs",
-                                         "--size", "480x852", "--headless", "--frames", "12", "--screenshot",
-                                         "s.png", "--start", "game"},
-                                        error);
+    auto cl = desktop::parseCommandLine(
+        {"--assets", "/a", "--data-dir=/d", "--config-url", "https://x.org/client/ggs", "--size", "480x852",
+         "--headless", "--frames", "12", "--screenshot", "s.png", "--start", "game"},
+        error);
     ASSERT_TRUE(cl) << error;
     EXPECT_EQ(cl->assetsDir, "/a");
     EXPECT_EQ(cl->dataDir, "/d");
@@ -70,22 +70,18 @@ TEST_P(CommandLineRefusal, SaysWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, CommandLineRefusal,
-    ::testing::Values(BadLine{{"--sise", "3x3"}, "unknown option --sise"},
-                      BadLine{{"game"}, "unexpected argument \"game\""},
-                      BadLine{{"--size"}, "--size needs a value"},
-                      BadLine{{"--size="}, "--size needs a value"},
-                      BadLine{{"--size", "640"}, "WIDTHxHEIGHT"},
-                      BadLine{{"--size", "0x100"}, "WIDTHxHEIGHT"},
-                      BadLine{{"--size", "-640x1136"}, "WIDTHxHEIGHT"},
-                      BadLine{{"--size", "640x1136x2"}, "WIDTHxHEIGHT"},
-                      BadLine{{"--size", "99999x100"}, "WIDTHxHEIGHT"},
-                      BadLine{{"--frames", "0"}, "--frames wants"},
-                      BadLine{{"--frames", "ten"}, "--frames wants"},
-                      BadLine{{"--frames", "5s"}, "--frames wants"},
-                      BadLine{{"--start", "menu"}, "--start knows only \"game\""},
-                      BadLine{{"--config-url", "file:///etc/passwd"}, "http:// or https://"},
-                      BadLine{{"--headless=yes"}, "--headless takes no value"},
-                      BadLine{{"--frames", "1", "--frames", "2"}, "--frames given twice"}));
+    ::testing::Values(
+        BadLine{{"--sise", "3x3"}, "unknown option --sise"},
+        BadLine{{"game"}, "unexpected argument \"game\""}, BadLine{{"--size"}, "--size needs a value"},
+        BadLine{{"--size="}, "--size needs a value"}, BadLine{{"--size", "640"}, "WIDTHxHEIGHT"},
+        BadLine{{"--size", "0x100"}, "WIDTHxHEIGHT"}, BadLine{{"--size", "-640x1136"}, "WIDTHxHEIGHT"},
+        BadLine{{"--size", "640x1136x2"}, "WIDTHxHEIGHT"}, BadLine{{"--size", "99999x100"}, "WIDTHxHEIGHT"},
+        BadLine{{"--frames", "0"}, "--frames wants"}, BadLine{{"--frames", "ten"}, "--frames wants"},
+        BadLine{{"--frames", "5s"}, "--frames wants"},
+        BadLine{{"--start", "menu"}, "--start knows only \"game\""},
+        BadLine{{"--config-url", "file:///etc/passwd"}, "http:// or https://"},
+        BadLine{{"--headless=yes"}, "--headless takes no value"},
+        BadLine{{"--frames", "1", "--frames", "2"}, "--frames given twice"}));
 
 struct SizeCase {
     int usableHeight;
@@ -101,13 +97,13 @@ TEST_P(DefaultWindowSize, KeepsThePortraitAspect) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, DefaultWindowSize,
-                         ::testing::Values(SizeCase{0, 640, 1136},      // display unknown
-                                           SizeCase{1440, 640, 1136},   // tall screen
-                                           SizeCase{1184, 640, 1136},   // just fits with the title bar
-                                           SizeCase{1183, 639, 1135},   // one short
-                                           SizeCase{1024, 550, 976},    // 1280x1024
-                                           SizeCase{768, 406, 720},     // 1024x768
-                                           SizeCase{100, 135, 240}));   // tiny: a usable minimum
+                         ::testing::Values(SizeCase{0, 640, 1136},     // display unknown
+                                           SizeCase{1440, 640, 1136},  // tall screen
+                                           SizeCase{1184, 640, 1136},  // just fits with the title bar
+                                           SizeCase{1183, 639, 1135},  // one short
+                                           SizeCase{1024, 550, 976},   // 1280x1024
+                                           SizeCase{768, 406, 720},    // 1024x768
+                                           SizeCase{100, 135, 240}));  // tiny: a usable minimum
 
 // -- The executable ---------------------------------------------------------------------------------
 
@@ -159,8 +155,9 @@ protected:
     }
     // Arguments every run gets: the generated assets, a private data folder, a server nobody runs.
     std::vector<std::string> base() const {
-        return {"--assets", assets_, "--data-dir", (work_ / "data").string(), "--config-url",
-                "http://127.0.0.1:9/client/ggs"};
+        return {"--assets",     assets_,
+                "--data-dir",   (work_ / "data").string(),
+                "--config-url", "http://127.0.0.1:9/client/ggs"};
     }
     std::vector<std::string> with(std::vector<std::string> more) const {
         auto args = base();
@@ -174,7 +171,8 @@ protected:
 
 TEST_F(LustraxTest, HeadlessFramesWriteTheLastFrameAsPng) {
     const std::string png = (work_ / "shot.png").string();
-    const Outcome run = runLustrax(with({"--headless", "--size", "320x568", "--frames", "5", "--screenshot", png}));
+    const Outcome run =
+        runLustrax(with({"--headless", "--size", "320x568", "--frames", "5", "--screenshot", png}));
     ASSERT_EQ(run.status, 0) << run.err;
     const desktoptest::Picture p = desktoptest::loadPng(png);
     ASSERT_TRUE(p.valid());
@@ -191,7 +189,8 @@ TEST_F(LustraxTest, HeadlessFramesWriteTheLastFrameAsPng) {
 TEST_F(LustraxTest, RelativeScreenshotNameIsTakenFromTheWorkingDirectory) {
     const fs::path cwd = fs::current_path();
     fs::current_path(work_);
-    const Outcome run = runLustrax(with({"--headless", "--size", "64x114", "--frames", "1", "--screenshot", "rel.png"}));
+    const Outcome run =
+        runLustrax(with({"--headless", "--size", "64x114", "--frames", "1", "--screenshot", "rel.png"}));
     fs::current_path(cwd);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_TRUE(fs::exists(work_ / "rel.png"));
@@ -222,34 +221,35 @@ TEST_P(LustraxRefusal, EndsWithOneClearLineAndNonZeroExit) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, LustraxRefusal,
-    ::testing::Values(Refusal{{"--bogus"}, 2, "unknown option --bogus"},
-                      Refusal{{"--size", "wide"}, 2, "--size wants"},
-                      Refusal{{"--headless", "--frames", "-3"}, 2, "--frames wants"},
-                      Refusal{{"--start", "menu"}, 2, "--start knows only"},
-                      Refusal{{"--assets", "@work", "--headless", "--frames", "1"}, 1, "is not an asset folder"},
-                      Refusal{{"--assets", "/nonexistent/lustrax", "--headless"}, 1, "is not an asset folder"}));
+    ::testing::Values(
+        Refusal{{"--bogus"}, 2, "unknown option --bogus"}, Refusal{{"--size", "wide"}, 2, "--size wants"},
+        Refusal{{"--headless", "--frames", "-3"}, 2, "--frames wants"},
+        Refusal{{"--start", "menu"}, 2, "--start knows only"},
+        Refusal{{"--assets", "@work", "--headless", "--frames", "1"}, 1, "is not an asset folder"},
+        Refusal{{"--assets", "/nonexistent/lustrax", "--headless"}, 1, "is not an asset folder"}));
 
 TEST_F(LustraxTest, UnusableDataFolderIsRefused) {
     std::ofstream(work_ / "file") << "x";
-    const Outcome run = runLustrax({"--assets", assets_, "--data-dir", (work_ / "file" / "sub").string(), "--headless",
-                                "--frames", "1"});
+    const Outcome run = runLustrax({"--assets", assets_, "--data-dir", (work_ / "file" / "sub").string(),
+                                    "--headless", "--frames", "1"});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(lastLine(run.err).find("cannot use"), std::string::npos) << run.err;
 }
 
 TEST_F(LustraxTest, NoDisplayIsRefused) {
     // x11 without a DISPLAY: SDL cannot open the video driver.
-    const Outcome run = runLustrax(with({"--frames", "1"}), {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                                                         "SDL_VIDEODRIVER=x11"});
+    const Outcome run = runLustrax(with({"--frames", "1"}),
+                                   {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"});
     EXPECT_EQ(run.status, 1) << run.err;
     EXPECT_NE(lastLine(run.err).find("lustrax: cannot open a window"), std::string::npos) << run.err;
 }
 
 TEST_F(LustraxTest, WindowedFrameMatchesTheHeadlessFrame) {
     if (!desktoptest::runsWithDisplay()) return;
-    const std::string windowed = (work_ / "windowed.png").string(), headless = (work_ / "headless.png").string();
+    const std::string windowed = (work_ / "windowed.png").string(),
+                      headless = (work_ / "headless.png").string();
     Outcome run = runLustrax(with({"--size", "320x568", "--frames", "10", "--screenshot", windowed}),
-                         {"env", "SDL_AUDIODRIVER=dummy"});
+                             {"env", "SDL_AUDIODRIVER=dummy"});
     ASSERT_EQ(run.status, 0) << run.err;
     run = runLustrax(with({"--headless", "--size", "320x568", "--frames", "10", "--screenshot", headless}));
     ASSERT_EQ(run.status, 0) << run.err;

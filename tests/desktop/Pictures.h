@@ -3,8 +3,8 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -37,8 +37,8 @@ inline Picture loadPng(const std::string& path) {
 }
 
 struct Difference {
-    double meanLevel = 0;        // mean absolute difference per colour channel, 0..255
-    double farPixels = 0;        // share of pixels with a channel off by more than `far` levels
+    double meanLevel = 0;  // mean absolute difference per colour channel, 0..255
+    double farPixels = 0;  // share of pixels with a channel off by more than `far` levels
 };
 
 // Colour channels only: the window's frame is opaque, a software surface may keep alpha.

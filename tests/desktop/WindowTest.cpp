@@ -49,15 +49,23 @@ engine::Scene* makeRecordingScene(Seen& seen) {
         seen.touches.push_back(at("began", t->getLocation()));
         return true;
     };
-    touch->onTouchMoved = [&seen](engine::Touch* t, engine::Event*) { seen.touches.push_back(at("moved", t->getLocation())); };
-    touch->onTouchEnded = [&seen](engine::Touch* t, engine::Event*) { seen.touches.push_back(at("ended", t->getLocation())); };
+    touch->onTouchMoved = [&seen](engine::Touch* t, engine::Event*) {
+        seen.touches.push_back(at("moved", t->getLocation()));
+    };
+    touch->onTouchEnded = [&seen](engine::Touch* t, engine::Event*) {
+        seen.touches.push_back(at("ended", t->getLocation()));
+    };
     touch->onTouchCancelled = [&seen](engine::Touch* t, engine::Event*) {
         seen.touches.push_back(at("cancelled", t->getLocation()));
     };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(touch, layer);
     auto* keys = engine::EventListenerKeyboard::create();
-    keys->onKeyPressed = [&seen](KeyCode k, engine::Event*) { seen.keys.push_back("pressed " + std::to_string(int(k))); };
-    keys->onKeyReleased = [&seen](KeyCode k, engine::Event*) { seen.keys.push_back("released " + std::to_string(int(k))); };
+    keys->onKeyPressed = [&seen](KeyCode k, engine::Event*) {
+        seen.keys.push_back("pressed " + std::to_string(int(k)));
+    };
+    keys->onKeyReleased = [&seen](KeyCode k, engine::Event*) {
+        seen.keys.push_back("released " + std::to_string(int(k)));
+    };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(keys, layer);
     return scene;
 }
@@ -261,7 +269,7 @@ TEST_F(WindowTest, TypedTextGoesToTheActiveFieldAndEnterClosesIt) {
     EXPECT_TRUE(SDL_IsTextInputActive());
     EXPECT_EQ(field->getString(), "");
 
-    push(textInput("Zo\xC3\xAB"));  // "Zoë"
+    push(textInput("Zo\xC3\xAB"));    // "Zoë"
     push(textInput("\xE2\x82\xAC"));  // "€"
     push(key(SDL_KEYDOWN, SDLK_BACKSPACE));
     push(textInput("!"));

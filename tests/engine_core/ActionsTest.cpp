@@ -89,7 +89,8 @@ TEST_F(CoreTest, IntervalActionInterpolatesLinearly) {
 TEST_F(CoreTest, SequenceCarriesLeftoverTimeIntoTheNextStep) {
     Node* node = Node::create();
     scene->addChild(node);
-    node->runAction(Sequence::create(MoveBy::create(0.25f, Vec2(100, 0)), MoveBy::create(0.5f, Vec2(0, 100))));
+    node->runAction(
+        Sequence::create(MoveBy::create(0.25f, Vec2(100, 0)), MoveBy::create(0.5f, Vec2(0, 100))));
     app->step(1, 0.5f);  // 0.25 s of the second step done
     EXPECT_FLOAT_EQ(node->getPositionX(), 100);
     EXPECT_FLOAT_EQ(node->getPositionY(), 50);
@@ -104,8 +105,9 @@ TEST_F(CoreTest, SequenceCallbackFiresInTheFrameItsTimeIsReached) {
     scene->addChild(node);
     std::vector<int> calls;
     int frame = 0;
-    node->runAction(Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] { calls.push_back(frame); }),
-                                     DelayTime::create(0.5f), CallFunc::create([&] { calls.push_back(frame); })));
+    node->runAction(
+        Sequence::create(DelayTime::create(0.5f), CallFunc::create([&] { calls.push_back(frame); }),
+                         DelayTime::create(0.5f), CallFunc::create([&] { calls.push_back(frame); })));
     for (frame = 1; frame <= 5; ++frame) app->step(1, 0.3f);
     // 0.5 s is reached in frame 2 (0.6 s), 1.0 s in frame 4 (1.2 s): never early, never a frame late.
     EXPECT_EQ(calls, (std::vector<int>{2, 4}));
@@ -131,9 +133,8 @@ TEST_F(CoreTest, RepeatRunsItsCountAndRepeatForeverNeverEnds) {
     scene->addChild(a);
     scene->addChild(b);
     int repeats = 0;
-    a->runAction(Repeat::create(Sequence::create(MoveBy::create(0.1f, Vec2(1, 0)),
-                                                 CallFunc::create([&] { ++repeats; })),
-                                3));
+    a->runAction(Repeat::create(
+        Sequence::create(MoveBy::create(0.1f, Vec2(1, 0)), CallFunc::create([&] { ++repeats; })), 3));
     b->runAction(RepeatForever::create(RotateBy::create(0.05f, 5)));
     app->step(1, 0.25f);  // two and a half rounds in one frame
     EXPECT_EQ(repeats, 2);

@@ -53,7 +53,8 @@ TEST_F(CoreTest, ReplaceSceneSwitchesBetweenFrames) {
     app->step();
     d->replaceScene(LoggedScene::create(&log, "b"));
     app->step();
-    EXPECT_EQ(log, (std::vector<std::string>{"a.enter", "a.entered", "a.exit", "a.freed", "b.enter", "b.entered"}));
+    EXPECT_EQ(
+        log, (std::vector<std::string>{"a.enter", "a.entered", "a.exit", "a.freed", "b.enter", "b.entered"}));
     app.reset();
     EXPECT_EQ(log.back(), "b.freed");
 }

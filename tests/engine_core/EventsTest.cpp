@@ -129,7 +129,8 @@ TEST_F(CoreTest, HandlerRemovingItsOwnNodeAndReplacingTheScene) {
     };
     dispatcher()->addEventListenerWithSceneGraphPriority(l, popup);
     app->tap(Vec2(5, 5));
-    EXPECT_EQ(events, (std::vector<std::string>{"popup.enter", "popup.entered", "popup.exit", "popup.freed"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"popup.enter", "popup.entered", "popup.exit", "popup.freed"}));
     EXPECT_NE(Director::getInstance()->getRunningScene(), scene);
 }
 

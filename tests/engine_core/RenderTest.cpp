@@ -203,9 +203,9 @@ TEST_P(StretchedSprite, EveryPixelShowsTheTexelBelowIt) {
             const float wantR = (c.flipX ? 1 - u : u) * 255, wantG = v * 255;
             if (std::abs(got.r - wantR) > 6 || std::abs(got.g - wantG) > 6) {
                 if (wrong++ == 0)
-                    first = "at " + std::to_string(x) + "," + std::to_string(y) + ": r " + std::to_string(got.r) +
-                            " want " + std::to_string(int(wantR)) + ", g " + std::to_string(got.g) + " want " +
-                            std::to_string(int(wantG));
+                    first = "at " + std::to_string(x) + "," + std::to_string(y) + ": r " +
+                            std::to_string(got.r) + " want " + std::to_string(int(wantR)) + ", g " +
+                            std::to_string(got.g) + " want " + std::to_string(int(wantG));
             }
         }
     EXPECT_EQ(wrong, 0) << first;

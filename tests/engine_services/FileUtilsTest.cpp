@@ -10,8 +10,8 @@
 #include "tests/support/TempDir.h"
 
 using engine::FileUtils;
-using testsupport::TempDir;
 using testsupport::modeOf;
+using testsupport::TempDir;
 
 namespace {
 

@@ -2,10 +2,10 @@
 // returned, file permissions, and what happens with corrupt files and unusable locations.
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <functional>
 
 #include <cfloat>
 #include <climits>
@@ -19,8 +19,8 @@
 #include "tests/support/TempDir.h"
 
 using engine::KeyValueStore;
-using testsupport::TempDir;
 using testsupport::modeOf;
+using testsupport::TempDir;
 
 namespace {
 
@@ -35,8 +35,11 @@ protected:
 TEST_F(KeyValueStoreTest, EveryTypeReadsBackExactlyAfterReopen) {
     const std::vector<std::pair<std::string, int>> ints = {
         {"zero", 0}, {"minus", -1}, {"min", INT_MIN}, {"max", INT_MAX}, {"cnt_gold_Guest", 10}};
-    const std::vector<std::pair<std::string, float>> floats = {
-        {"tenth", 0.1f}, {"tiny", -3.5e-20f}, {"huge", FLT_MAX}, {"denormal", 1e-40f}, {"third", 1.0f / 3.0f}};
+    const std::vector<std::pair<std::string, float>> floats = {{"tenth", 0.1f},
+                                                               {"tiny", -3.5e-20f},
+                                                               {"huge", FLT_MAX},
+                                                               {"denormal", 1e-40f},
+                                                               {"third", 1.0f / 3.0f}};
     const std::vector<std::pair<std::string, std::string>> strings = {
         {"empty", ""},
         {"sql", "x'); DROP TABLE kv; --"},
@@ -198,7 +201,8 @@ std::string damagedPages(const std::string& file) {
     return bytes;
 }
 
-class KeyValueStoreCorruptTest : public KeyValueStoreTest, public ::testing::WithParamInterface<CorruptCase> {};
+class KeyValueStoreCorruptTest : public KeyValueStoreTest,
+                                 public ::testing::WithParamInterface<CorruptCase> {};
 
 TEST_P(KeyValueStoreCorruptTest, IsMovedAsideAndTheStoreStartsEmpty) {
     std::string original = GetParam().damage(file);

@@ -1,10 +1,10 @@
 // Prints what one durable write of the key-value store costs on this machine's disk.
+#include <unistd.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "engine/services/KeyValueStore.h"
 
@@ -17,13 +17,16 @@ int main(int argc, char** argv) {
         if (!store.open(file)) return 1;
         auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < writes; ++i) store.setInt("cnt_gold_Guest", i);
-        double micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%d durable writes in %s: %.1f us per write\n", writes, directory.c_str(), micros / writes);
+        double micros =
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+        std::printf("%d durable writes in %s: %.1f us per write\n", writes, directory.c_str(),
+                    micros / writes);
         start = std::chrono::steady_clock::now();
         long long sum = 0;
         for (int i = 0; i < writes * 100; ++i) sum += store.getInt("cnt_gold_Guest");
         micros = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
-        std::printf("%d reads: %.3f us per read (checksum %lld)\n", writes * 100, micros / (writes * 100), sum);
+        std::printf("%d reads: %.3f us per read (checksum %lld)\n", writes * 100, micros / (writes * 100),
+                    sum);
     }
     for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(file + suffix);
     return 0;

@@ -28,8 +28,8 @@ std::string sineWav(double seconds, int rate = 44100) {
     }
     auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
     auto u16 = [](uint16_t v) { return std::string{char(v), char(v >> 8)}; };
-    return "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) + u32(rate * 2) +
-           u16(2) + u16(16) + "data" + u32(data.size()) + data;
+    return "RIFF" + u32(36 + data.size()) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(rate) +
+           u32(rate * 2) + u16(2) + u16(16) + "data" + u32(data.size()) + data;
 }
 
 template <typename Condition>
@@ -46,7 +46,8 @@ class SdlAudioTest : public ::testing::Test {
 protected:
     void SetUp() override {
         if (std::system("command -v lame >/dev/null 2>&1") != 0) {
-            GTEST_SKIP() << "lame is not installed: cannot make the MP3 this test plays (install it with scripts/setup)";
+            GTEST_SKIP() << "lame is not installed: cannot make the MP3 this test plays (install it with "
+                            "scripts/setup)";
         }
         std::string wav = dir.write("click.wav", sineWav(0.3));
         mp3 = dir / "Sound/click.mp3";
@@ -124,7 +125,10 @@ TEST(SdlAudioWithoutDevice, EngineStaysSilentAndSaysSoOnce) {
     for (const auto& line : capture.lines()) lines += line.find("no audio device") != std::string::npos;
     EXPECT_EQ(lines, 1);
     EXPECT_NE(dynamic_cast<engine::SilentAudioBackend*>(&engine::Audio::shared().backend()), nullptr);
-    if (saved) ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1); else ::unsetenv("SDL_AUDIODRIVER");
+    if (saved)
+        ::setenv("SDL_AUDIODRIVER", previous.c_str(), 1);
+    else
+        ::unsetenv("SDL_AUDIODRIVER");
 }
 
 }  // namespace

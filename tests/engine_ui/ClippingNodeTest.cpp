@@ -17,9 +17,9 @@ using namespace engine;
 // A 100x100 disc: opaque inside radius 40, alpha 100 on the rim from 40 to 50, clear outside.
 Texture* discMask() {
     return Texture::createWithPixels(100, 100, uitest::pixels(100, 100, [](int x, int y) {
-        const float d = std::hypot(x + 0.5f - 50, y + 0.5f - 50);
-        return Color4B(255, 255, 255, d < 40 ? 255 : d < 50 ? 100 : 0);
-    }));
+                                         const float d = std::hypot(x + 0.5f - 50, y + 0.5f - 50);
+                                         return Color4B(255, 255, 255, d < 40 ? 255 : d < 50 ? 100 : 0);
+                                     }));
 }
 
 class ClippingNodeTest : public uitest::SceneTest {
@@ -32,7 +32,8 @@ protected:
         ClippingNode* clip = ClippingNode::create(stencil);
         clip->setAlphaThreshold(threshold);
         clip->setPosition(Vec2(320, 568));
-        clip->addChild(Sprite::createWithTexture(uitest::solidTexture(100, 100, Color4B(0, 0, 255, 255))), -1);
+        clip->addChild(Sprite::createWithTexture(uitest::solidTexture(100, 100, Color4B(0, 0, 255, 255))),
+                       -1);
         scene->addChild(clip, 10);
         ASSERT_TRUE(app->renderToPng(dir / "frame.png"));
         surface = IMG_Load((dir / "frame.png").c_str());
@@ -41,7 +42,8 @@ protected:
         ASSERT_NE(converted, nullptr);
     }
     Color4B at(int dx, int dy) const {
-        const uint8_t* p = static_cast<const uint8_t*>(converted->pixels) + (568 - dy) * converted->pitch + (320 + dx) * 4;
+        const uint8_t* p =
+            static_cast<const uint8_t*>(converted->pixels) + (568 - dy) * converted->pitch + (320 + dx) * 4;
         return Color4B(p[0], p[1], p[2], p[3]);
     }
     void TearDown() override {
@@ -72,8 +74,8 @@ TEST_F(ClippingNodeTest, RoundPhotoCornersShowTheBackgroundCentreThePicture) {
 TEST_F(ClippingNodeTest, ThresholdOneKeepsTheStencilsSoftAlpha) {
     build(1.0f);
     const Color4B rim = at(45, 0);
-    EXPECT_GT(rim.b, 40);   // partly the picture
-    EXPECT_GT(rim.g, 40);   // partly the background
+    EXPECT_GT(rim.b, 40);  // partly the picture
+    EXPECT_GT(rim.g, 40);  // partly the background
     EXPECT_TRUE(uitest::near(at(0, 0), Color4B(0, 0, 255, 255)));
     EXPECT_TRUE(uitest::near(at(-48, -48), Color4B(0, 255, 0, 255)));
 }

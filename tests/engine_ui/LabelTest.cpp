@@ -28,7 +28,8 @@ protected:
 };
 
 TEST_F(LabelTest, ContentSizeIsTheRenderedSizeOnOneLine) {
-    for (const char* text : {"Hello", "Game in progress: jump in!", "\xD0\x9F\xD1\x80\xD0\xB8 \xCE\xB1\xCE\xB2"}) {
+    for (const char* text :
+         {"Hello", "Game in progress: jump in!", "\xD0\x9F\xD1\x80\xD0\xB8 \xCE\xB1\xCE\xB2"}) {
         Label* label = Label::createWithTTF(text, kFont, 30);
         ASSERT_NE(label, nullptr);
         int w = 0, h = 0;
@@ -95,8 +96,10 @@ TEST_F(LabelTest, DrawsTheTextInItsColour) {
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const Color4B c = uitest::pixelAt(rgba, w, x, y);
-            if (c.r > 200 && c.g < 40 && c.b < 40) ++red;
-            else if (c.g > 40 || c.b > 40) ++other;
+            if (c.r > 200 && c.g < 40 && c.b < 40)
+                ++red;
+            else if (c.g > 40 || c.b > 40)
+                ++other;
         }
     EXPECT_GT(red, 1000);
     EXPECT_EQ(other, 0);
@@ -106,8 +109,8 @@ TEST_F(LabelTest, CharMapLabelCutsOneCellPerCharacter) {
     uitest::TempDir dir;
     // Ten 50x75 cells, cell k filled with red = 20*k.
     Texture* map = Texture::createWithPixels(500, 75, uitest::pixels(500, 75, [](int x, int) {
-        return Color4B(uint8_t(20 * (x / 50)), 0, 200, 255);
-    }));
+                                                 return Color4B(uint8_t(20 * (x / 50)), 0, 200, 255);
+                                             }));
     const std::string file = dir / "number.png";
     ASSERT_TRUE(map->savePng(file));
 
@@ -123,7 +126,8 @@ TEST_F(LabelTest, CharMapLabelCutsOneCellPerCharacter) {
     const int row = h - 37;
     const int expected[] = {3, 0, 7, 1};
     for (int i = 0; i < 4; ++i) {
-        EXPECT_TRUE(uitest::near(uitest::pixelAt(rgba, w, 25 + 50 * i, row), Color4B(uint8_t(20 * expected[i]), 0, 200, 255), 3))
+        EXPECT_TRUE(uitest::near(uitest::pixelAt(rgba, w, 25 + 50 * i, row),
+                                 Color4B(uint8_t(20 * expected[i]), 0, 200, 255), 3))
             << "cell " << i;
     }
     digits->setString("12345");

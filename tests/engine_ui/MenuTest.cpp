@@ -128,9 +128,8 @@ TEST_F(MenuTest, ImageItemShowsTheSelectedImageWhilePressed) {
     Sprite* normal = Sprite::createWithTexture(uitest::solidTexture(80, 40, Color4B::WHITE));
     Sprite* pressed = Sprite::createWithTexture(uitest::solidTexture(80, 40, Color4B::WHITE));
     pressed->setColor(Color3B(155, 155, 155));
-    MenuItemImage* button = MenuItemImage::createWithNodes(normal, pressed, nullptr, [this](MenuItem* s) {
-        fired.push_back(s->getTag());
-    });
+    MenuItemImage* button = MenuItemImage::createWithNodes(
+        normal, pressed, nullptr, [this](MenuItem* s) { fired.push_back(s->getTag()); });
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->getContentSize(), Size(80, 40));
     button->setPosition(Vec2(200, 200));

@@ -132,7 +132,8 @@ TEST(ParticleEmitter, SameSeedSameParticlesOtherSeedOthers) {
     for (size_t i = 0; i < a.size(); ++i) {
         EXPECT_EQ(a[i].x, b[i].x);
         EXPECT_EQ(a[i].y, b[i].y);
-        if (i < other.size() && (std::fabs(a[i].x - other[i].x) > 1e-3f || std::fabs(a[i].y - other[i].y) > 1e-3f))
+        if (i < other.size() &&
+            (std::fabs(a[i].x - other[i].x) > 1e-3f || std::fabs(a[i].y - other[i].y) > 1e-3f))
             differs = true;
     }
     EXPECT_TRUE(differs);

@@ -28,7 +28,8 @@ std::string plist(const std::string& textureEntries) {
 <key>finishColorAlpha</key><real>0</real>
 <key>emitterType</key><real>0</real>
 <key>blendFuncSource</key><integer>770</integer><key>blendFuncDestination</key><integer>1</integer>
-)" + textureEntries + "</dict></plist>";
+)" + textureEntries +
+           "</dict></plist>";
 }
 
 class ParticleSystemTest : public uitest::SceneTest {
@@ -85,10 +86,12 @@ TEST_F(ParticleSystemTest, BurstEmitsMovesEndsAndRemovesItsNode) {
 
 TEST_F(ParticleSystemTest, EmbeddedTextureIsDecoded) {
     ASSERT_TRUE(uitest::solidTexture(12, 6, Color4B::WHITE)->savePng(dir / "embedded.png"));
-    const std::string data = uitest::encodeBase64(uitest::compress(testsupport::readAll(dir / "embedded.png"), 15 + 16));
-    dir.write("embedded.plist",
-          plist("<key>textureFileName</key><string>not-there.png</string><key>textureImageData</key><string>" + data +
-                "</string>"));
+    const std::string data =
+        uitest::encodeBase64(uitest::compress(testsupport::readAll(dir / "embedded.png"), 15 + 16));
+    dir.write(
+        "embedded.plist",
+        plist("<key>textureFileName</key><string>not-there.png</string><key>textureImageData</key><string>" +
+              data + "</string>"));
     LogCapture capture;
     ParticleSystem* p = ParticleSystem::create("embedded.plist");
     ASSERT_NE(p, nullptr);

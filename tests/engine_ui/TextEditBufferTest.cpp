@@ -11,7 +11,7 @@ using namespace engine;
 TEST(TextEditBuffer, LimitCountsMultiByteCharactersAsOne) {
     TextEditBuffer b;
     b.setMaxLength(3);
-    b.append(b.insertable("\xC3\xA9"));          // é
+    b.append(b.insertable("\xC3\xA9"));                         // é
     b.append(b.insertable("\xE2\x82\xAC\xF0\x9F\x98\x80xyz"));  // € 😀 then three more
     EXPECT_EQ(b.text(), "\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80");
     EXPECT_EQ(b.length(), 3u);

@@ -74,7 +74,9 @@ TEST_F(TextFieldTest, MaximumLengthCountsCharacters) {
     std::string text;
     for (int i = 0; i < 19; ++i) text += "\xC3\xA9";
     EXPECT_TRUE(field->insertText(text));
-    EXPECT_TRUE(field->insertText("\xF0\x9F\x98\x80" "x"));
+    EXPECT_TRUE(
+        field->insertText("\xF0\x9F\x98\x80"
+                          "x"));
     EXPECT_EQ(field->getString(), text + "\xF0\x9F\x98\x80");
     EXPECT_FALSE(field->insertText("y"));  // a 21st character cannot be typed
     EXPECT_EQ(delegate.offered.back(), "\xF0\x9F\x98\x80");
@@ -122,7 +124,9 @@ TEST_F(TextFieldTest, EnterInsertsWhatCameBeforeItAndCloses) {
 
 TEST_F(TextFieldTest, MalformedInputIsDropped) {
     ASSERT_TRUE(field->openKeyboard());
-    EXPECT_TRUE(field->insertText("a\xC3" "b\xFF"));
+    EXPECT_TRUE(
+        field->insertText("a\xC3"
+                          "b\xFF"));
     EXPECT_EQ(field->getString(), "ab");
     EXPECT_FALSE(field->insertText("\x80\x80"));
 }

@@ -14,7 +14,11 @@ struct LengthCase {
 
 TEST(Utf8, CountsCharactersNotBytes) {
     const LengthCase cases[] = {
-        {"", 0}, {"abc", 3}, {"\xC3\xA9t\xC3\xA9", 3}, {"\xE2\x82\xAC", 1}, {"\xF0\x9F\x98\x80!", 2},
+        {"", 0},
+        {"abc", 3},
+        {"\xC3\xA9t\xC3\xA9", 3},
+        {"\xE2\x82\xAC", 1},
+        {"\xF0\x9F\x98\x80!", 2},
         {"\xD0\x9F\xD1\x80\xD0\xB8", 3},
     };
     for (const auto& c : cases) EXPECT_EQ(utf8::length(c.text), c.chars) << c.text;
@@ -43,12 +47,16 @@ TEST(Utf8, SanitizeDropsMalformedSequences) {
     } cases[] = {
         {"plain", "plain"},
         {"\xC3\xA9", "\xC3\xA9"},
-        {"a\xC3", "a"},                        // truncated at the end
-        {"a\x80" "b", "ab"},                   // stray continuation byte
-        {"\xC0\xAF", ""},                      // overlong '/'
-        {"\xED\xA0\x80x", "x"},                // UTF-16 surrogate
-        {"\xF4\x90\x80\x80y", "y"},            // above U+10FFFF
-        {"\xE2\x82" "c", "c"},                 // sequence cut by an ASCII byte
+        {"a\xC3", "a"},  // truncated at the end
+        {"a\x80"
+         "b",
+         "ab"},                      // stray continuation byte
+        {"\xC0\xAF", ""},            // overlong '/'
+        {"\xED\xA0\x80x", "x"},      // UTF-16 surrogate
+        {"\xF4\x90\x80\x80y", "y"},  // above U+10FFFF
+        {"\xE2\x82"
+         "c",
+         "c"},  // sequence cut by an ASCII byte
     };
     for (const auto& c : cases) EXPECT_EQ(utf8::sanitize(c.in), c.out);
 }

@@ -5,31 +5,25 @@
 
 namespace {
 
-std::string replyWithSeed(const std::string& seed)
-{
+std::string replyWithSeed(const std::string& seed) {
     // {"s":"OK","seed":"...  puts the seed at offset 19
     std::string head = "{\"s\":\"OK\",\"g\":\"12\":\"";
     head.resize(SEED_OFFSET, ' ');
     return head + seed + "\"}";
 }
 
-TEST(BoardSeed, ExampleSeedGivesTheFiveBlocksAndBackground13)
-{
+TEST(BoardSeed, ExampleSeedGivesTheFiveBlocksAndBackground13) {
     int d[SEED_DIGITS];
     ASSERT_TRUE(readSeedDigits(replyWithSeed("12345678901234567"), d));
-    std::vector<int> expected = {
-        1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2,
-        1, 4, 4, 1, 0, 1, 4, 4, 1, 0, 1, 4, 4, 1, 0, 1, 4,
-        2, 1, 2, 0, 0, 2, 1, 2, 0, 0, 2, 1, 2, 0, 0, 2, 2,
-        3, 3, 0, 4, 0, 3, 3, 0, 4, 0, 3, 3, 0, 4, 0, 1, 4,
-        4, 0, 3, 3};
+    std::vector<int> expected = {1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 3, 4, 0, 1, 2, 1, 4, 4, 1, 0, 1, 4,
+                                 4, 1, 0, 1, 4, 4, 1, 0, 1, 4, 2, 1, 2, 0, 0, 2, 1, 2, 0, 0, 2, 1, 2, 0,
+                                 0, 2, 2, 3, 3, 0, 4, 0, 3, 3, 0, 4, 0, 3, 3, 0, 4, 0, 1, 4, 4, 0, 3, 3};
     std::vector<int> colors = boardColorsFromDigits(d);
     EXPECT_EQ(colors, expected);
     EXPECT_EQ(backgroundNumber(colors), 13);
 }
 
-TEST(BoardSeed, AllZerosIsAllBlueWithBackground1)
-{
+TEST(BoardSeed, AllZerosIsAllBlueWithBackground1) {
     int d[SEED_DIGITS];
     ASSERT_TRUE(readSeedDigits(replyWithSeed("00000000000000000"), d));
     std::vector<int> colors = boardColorsFromDigits(d);
@@ -37,8 +31,7 @@ TEST(BoardSeed, AllZerosIsAllBlueWithBackground1)
     EXPECT_EQ(backgroundNumber(colors), 1);
 }
 
-TEST(BoardSeed, SquaresOnlyGiveColours014)
-{
+TEST(BoardSeed, SquaresOnlyGiveColours014) {
     for (int digit = 0; digit <= 9; digit++) {
         int d[SEED_DIGITS];
         for (int& x : d) x = digit;
@@ -47,8 +40,7 @@ TEST(BoardSeed, SquaresOnlyGiveColours014)
     }
 }
 
-TEST(BoardSeed, MalformedRepliesAreRefusedAndLeaveDigitsAlone)
-{
+TEST(BoardSeed, MalformedRepliesAreRefusedAndLeaveDigitsAlone) {
     struct Case {
         const char* name;
         std::string reply;
@@ -68,8 +60,7 @@ TEST(BoardSeed, MalformedRepliesAreRefusedAndLeaveDigitsAlone)
     }
 }
 
-TEST(BoardSeed, BackgroundWithoutBoardIs1AndAlwaysInRange)
-{
+TEST(BoardSeed, BackgroundWithoutBoardIs1AndAlwaysInRange) {
     EXPECT_EQ(backgroundNumber({}), 1);
     EXPECT_EQ(backgroundNumber({4}), 1);
     for (int a = 0; a < 5; a++)

@@ -11,24 +11,21 @@ namespace {
 
 class DirectStartTest : public GameFixture {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         GameFixture::SetUp();
         ASSERT_TRUE(server.start());
         server.reply("/client/ggs", 200, "{\"s\":\"OK\",\"GetGame\":[\"" + server.url("/GetGame") + "\"]}");
         server.reply("/GetGame", 200, seedReply("12345678901234567"));
-        DesktopPlatform::reset();   // no time URL: the device clock is used (offset 0)
+        DesktopPlatform::reset();  // no time URL: the device clock is used (offset 0)
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         GameFixture::TearDown();
         server.stop();
         g_mApi.clear();
     }
 
     // Steps frames (letting replies arrive) until a game scene runs, at most `seconds`.
-    GameScene* waitForGame(float seconds)
-    {
+    GameScene* waitForGame(float seconds) {
         for (float t = 0; t < seconds; t += 0.05f) {
             app->step(5, 0.01f);
             if (auto* g = app->findByType<GameScene>()) return g;
@@ -40,8 +37,7 @@ public:
     testsupport::TestHttpServer server;
 };
 
-TEST_F(DirectStartTest, JoinsTheRunningGameWithTheServersBoard)
-{
+TEST_F(DirectStartTest, JoinsTheRunningGameWithTheServersBoard) {
     setCycleSecond(40);
     startSharedGameDirectly(server.url("/client/ggs"));
     game = waitForGame(10);
@@ -51,8 +47,7 @@ TEST_F(DirectStartTest, JoinsTheRunningGameWithTheServersBoard)
     EXPECT_EQ(SCENEID, SCENE_GAME);
 }
 
-TEST_F(DirectStartTest, WaitsForTheNextGameWhenTheRunningOneIsOver)
-{
+TEST_F(DirectStartTest, WaitsForTheNextGameWhenTheRunningOneIsOver) {
     setCycleSecond(120);
     startSharedGameDirectly(server.url("/client/ggs"));
     EXPECT_EQ(waitForGame(2), nullptr);
@@ -60,13 +55,12 @@ TEST_F(DirectStartTest, WaitsForTheNextGameWhenTheRunningOneIsOver)
     EXPECT_EQ(waitForGame(1), nullptr);
     size_t boards = 0;
     for (const auto& r : server.requests()) boards += r.path == "/GetGame";
-    EXPECT_EQ(boards, 2u);   // at sign-in and again before the next game
+    EXPECT_EQ(boards, 2u);  // at sign-in and again before the next game
     setCycleSecond(26);
     ASSERT_NE(waitForGame(2), nullptr);
 }
 
-TEST_F(DirectStartTest, WithoutAServerItStillOpensAGame)
-{
+TEST_F(DirectStartTest, WithoutAServerItStillOpensAGame) {
     server.stop();
     setCycleSecond(50);
     startSharedGameDirectly("http://127.0.0.1:1/client/ggs");

@@ -12,13 +12,13 @@ using namespace gametest;
 namespace {
 
 // A legal move: a special or powerup gem to touch, or a plain group of three in play.
-bool hasMove(GameScene* game)
-{
+bool hasMove(GameScene* game) {
     bool seen[7][8] = {};
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++) {
             Gem* g = game->gemAt(x, y);
-            if (g->getType() != TYPE_NORMAL && g->getStatus() != STATUS_EXPLODED && g->isTouchable()) return true;
+            if (g->getType() != TYPE_NORMAL && g->getStatus() != STATUS_EXPLODED && g->isTouchable())
+                return true;
         }
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++) {
@@ -34,7 +34,8 @@ bool hasMove(GameScene* game)
                 const int d[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
                 for (auto& o : d) {
                     int nx = cx + o[0], ny = cy + o[1];
-                    if (!GameScene::inBoard(nx, ny) || seen[nx][ny] || !game->matches(nx, ny, color)) continue;
+                    if (!GameScene::inBoard(nx, ny) || seen[nx][ny] || !game->matches(nx, ny, color))
+                        continue;
                     seen[nx][ny] = true;
                     stack.push_back({nx, ny});
                 }
@@ -46,8 +47,7 @@ bool hasMove(GameScene* game)
 
 class GameBotTest : public GameFixture, public ::testing::WithParamInterface<int> {};
 
-TEST_P(GameBotTest, PlaysAWholeGameKeepingTheBoardSound)
-{
+TEST_P(GameBotTest, PlaysAWholeGameKeepingTheBoardSound) {
     int seed = GetParam();
     seedRandom(seed);
     if (seed % 2) loadBoard("3141592653589793" + std::to_string(seed % 10));
@@ -72,7 +72,8 @@ TEST_P(GameBotTest, PlaysAWholeGameKeepingTheBoardSound)
             if (i % 3 == 0) {
                 for (int x = 0; x < 7 && target.x < 0; x++)
                     for (int y = 0; y < 8 && target.x < 0; y++)
-                        if (gem(x, y)->getType() != TYPE_NORMAL && gem(x, y)->isTouchable()) target = Matrix(x, y);
+                        if (gem(x, y)->getType() != TYPE_NORMAL && gem(x, y)->isTouchable())
+                            target = Matrix(x, y);
             }
             if (target.x < 0 && !game->getSolution().empty()) target = game->getSolution().front();
             if (target.x >= 0) {

@@ -24,25 +24,22 @@
 namespace gametest {
 
 // A "GetGame" reply with the seed at character offset 19.
-inline std::string seedReply(const std::string& seed)
-{
-    std::string head = "{\"s\":\"OK\",\"seed\": \"";   // 19 characters
+inline std::string seedReply(const std::string& seed) {
+    std::string head = "{\"s\":\"OK\",\"seed\": \"";  // 19 characters
     return head + seed + "\"}";
 }
 
 // Epoch second whose cycle second (offset 0, UTC) is `cycle` (26..145), in the hour starting at
 // 2026-01-01 10:00:00 UTC.
-inline long long epochForCycle(int cycle, int extraCycles = 0)
-{
-    const long long hour = 1767261600;   // 2026-01-01 10:00:00 UTC, a multiple of 120
+inline long long epochForCycle(int cycle, int extraCycles = 0) {
+    const long long hour = 1767261600;  // 2026-01-01 10:00:00 UTC, a multiple of 120
     int t = cycle >= 120 ? cycle - 120 : cycle;
     return hour + 120LL * extraCycles + t;
 }
 
 class GameFixture : public ::testing::Test {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         app = std::make_unique<engine::HeadlessApp>(640, 1136);
         if (const char* assets = std::getenv("LUSTRAX_ASSET_DIR")) engine::FileUtils::addSearchPath(assets);
         engine::FileUtils::setWritablePath(::testing::TempDir() + "lustrax-game-tests");
@@ -62,22 +59,22 @@ public:
         seedRandom(12345);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         game = nullptr;
         app.reset();
-        engine::FontCache::clear();   // the fonts the labels opened
+        engine::FontCache::clear();  // the fonts the labels opened
         GameBoardManager::getInstance()->initArranger();
         g_vPowerUp.clear();
     }
 
-    void setCycleSecond(int cycle, int extraCycles = 0) { app->setWallClock(epochForCycle(cycle, extraCycles)); }
+    void setCycleSecond(int cycle, int extraCycles = 0) {
+        app->setWallClock(epochForCycle(cycle, extraCycles));
+    }
 
     void loadBoard(const std::string& seed) { GameBoardManager::getInstance()->callback(seedReply(seed)); }
 
     // Builds the scene and runs it; the deal has not ticked yet.
-    GameScene* openGame()
-    {
+    GameScene* openGame() {
         engine::Scene* scene = GameScene::createScene();
         app->director()->runWithScene(scene);
         game = static_cast<GameScene*>(scene->getChildren().front());
@@ -85,8 +82,7 @@ public:
     }
 
     // Steps until the deal has finished and the game runs (57 deal ticks).
-    GameScene* openRunningGame()
-    {
+    GameScene* openRunningGame() {
         openGame();
         for (int i = 0; i < 200 && !game->isGameRunning(); i++) step();
         EXPECT_TRUE(game->isGameRunning());
@@ -102,18 +98,15 @@ public:
 
     // Repaints the board in 2x2 tiles of blue, red, yellow, green: no two side neighbours share a
     // colour, and pink is free for the groups a test paints.
-    void paintNoGroups()
-    {
+    void paintNoGroups() {
         for (int x = 0; x < 7; x++)
             for (int y = 0; y < 8; y++) gem(x, y)->changeColor(static_cast<GemColor>((x % 2) + 2 * (y % 2)));
     }
-    void paintPink(std::initializer_list<Matrix> cells)
-    {
+    void paintPink(std::initializer_list<Matrix> cells) {
         for (const Matrix& m : cells) gem(m.x, m.y)->changeColor(COLOR_PINK);
     }
 
-    int countExploded() const
-    {
+    int countExploded() const {
         int n = 0;
         for (int x = 0; x < 7; x++)
             for (int y = 0; y < 8; y++)
@@ -121,10 +114,7 @@ public:
         return n;
     }
 
-    void tapCell(int x, int y)
-    {
-        app->tap(posGem[x][y]);
-    }
+    void tapCell(int x, int y) { app->tap(posGem[x][y]); }
 
     std::unique_ptr<engine::HeadlessApp> app;
     GameScene* game = nullptr;

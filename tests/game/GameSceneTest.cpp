@@ -3,12 +3,12 @@
 #include <set>
 
 #include "engine/ui/Label.h"
-#include "ui/AlertView.h"
-#include "ui/PopupBase.h"
 #include "game/BoardRules.h"
 #include "scenes/ResultScene.h"
 #include "scenes/ScoreScene.h"
 #include "tests/game/GameFixture.h"
+#include "ui/AlertView.h"
+#include "ui/PopupBase.h"
 
 using namespace gametest;
 
@@ -16,8 +16,7 @@ namespace {
 
 const char* kExampleSeed = "12345678901234567";
 
-std::set<std::pair<int, int>> explodedCells(GameScene* game)
-{
+std::set<std::pair<int, int>> explodedCells(GameScene* game) {
     std::set<std::pair<int, int>> cells;
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++)
@@ -30,23 +29,22 @@ std::set<std::pair<int, int>> explodedCells(GameScene* game)
 
 using DealTest = GameFixture;
 
-TEST_F(DealTest, ExampleSeedDealsItsColoursAlongTheZigZagOnBackground13)
-{
+TEST_F(DealTest, ExampleSeedDealsItsColoursAlongTheZigZagOnBackground13) {
     loadBoard(kExampleSeed);
     ASSERT_TRUE(GameBoardManager::getInstance()->bLoaded);
     openRunningGame();
     EXPECT_EQ(game->getBackgroundNumber(), 13);
     const auto& colors = GameBoardManager::getInstance()->vColors;
     std::vector<Matrix> order = zigZagCells();
-    for (int i = 0; i < 56; i++) EXPECT_EQ(gem(order[i].x, order[i].y)->getGemColor(), colors[i]) << "deal " << i;
+    for (int i = 0; i < 56; i++)
+        EXPECT_EQ(gem(order[i].x, order[i].y)->getGemColor(), colors[i]) << "deal " << i;
     // The start made a legal move available (repair may have repainted a few gems for it).
     EXPECT_GE(game->getSolution().size(), 3u);
 }
 
-TEST_F(DealTest, TheDealLasts56TicksAndThe57thStartsTheGame)
-{
+TEST_F(DealTest, TheDealLasts56TicksAndThe57thStartsTheGame) {
     openGame();
-    step();   // the scene enters the stage; its ticks start counting from here
+    step();  // the scene enters the stage; its ticks start counting from here
     EXPECT_EQ(game->getArrangedGems(), 0);
     for (int tick = 1; tick <= 56; tick++) {
         step();
@@ -65,16 +63,14 @@ TEST_F(DealTest, TheDealLasts56TicksAndThe57thStartsTheGame)
         for (int y = 0; y < 8; y++) EXPECT_TRUE(gem(x, y)->isTouchable());
 }
 
-TEST_F(DealTest, WithoutABoardTheDealIsRandomOnBackground1)
-{
+TEST_F(DealTest, WithoutABoardTheDealIsRandomOnBackground1) {
     openRunningGame();
     EXPECT_EQ(game->getBackgroundNumber(), 1);
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++) EXPECT_GE(gem(x, y)->getGemColor(), COLOR_BLUE);
 }
 
-TEST_F(DealTest, MalformedSeedLeavesTheBoardUnavailable)
-{
+TEST_F(DealTest, MalformedSeedLeavesTheBoardUnavailable) {
     GameBoardManager::getInstance()->callback(seedReply("1234567890123x567"));
     EXPECT_FALSE(GameBoardManager::getInstance()->bLoaded);
     EXPECT_TRUE(GameBoardManager::getInstance()->vColors.empty());
@@ -84,20 +80,18 @@ TEST_F(DealTest, MalformedSeedLeavesTheBoardUnavailable)
     EXPECT_FALSE(GameBoardManager::getInstance()->bLoaded);
 }
 
-TEST_F(DealTest, TwoAcceptedRepliesAppendAndTheFirstBoardIsDealt)
-{
+TEST_F(DealTest, TwoAcceptedRepliesAppendAndTheFirstBoardIsDealt) {
     loadBoard(kExampleSeed);
     loadBoard("00000000000000000");
     EXPECT_EQ(GameBoardManager::getInstance()->vColors.size(), 144u);
     openGame();
     step(57);
     EXPECT_EQ(game->getBackgroundNumber(), 13);
-    EXPECT_EQ(gem(0, 0)->getGemColor(), COLOR_RED);   // colour 0 of the example seed is 1
+    EXPECT_EQ(gem(0, 0)->getGemColor(), COLOR_RED);  // colour 0 of the example seed is 1
 }
 
 // Two clients with the same seed (and different device random generators) deal the same board.
-TEST(SharedBoard, TwoClientsWithTheSameSeedDealIdenticalBoardsAndBackgrounds)
-{
+TEST(SharedBoard, TwoClientsWithTheSameSeedDealIdenticalBoardsAndBackgrounds) {
     struct Client : GameFixture {
         void TestBody() override {}
     };
@@ -125,12 +119,11 @@ TEST(SharedBoard, TwoClientsWithTheSameSeedDealIdenticalBoardsAndBackgrounds)
 
 class CollapseTest : public GameFixture, public ::testing::WithParamInterface<bool> {};
 
-TEST_P(CollapseTest, RowsTwoAndFiveOfAColumnExplode)
-{
+TEST_P(CollapseTest, RowsTwoAndFiveOfAColumnExplode) {
     bool bonus = GetParam();
     openRunningGame();
     paintNoGroups();
-    paintPink({Matrix(5, 0), Matrix(6, 0), Matrix(6, 1)});   // keeps a move after the collapse
+    paintPink({Matrix(5, 0), Matrix(6, 0), Matrix(6, 1)});  // keeps a move after the collapse
     if (bonus) game->showFlame();
     Gem* above[4] = {gem(2, 3), gem(2, 4), gem(2, 6), gem(2, 7)};
     Gem* others[5] = {gem(2, 0), gem(2, 1), gem(1, 5), gem(3, 5), gem(6, 7)};
@@ -170,8 +163,7 @@ TEST_P(CollapseTest, RowsTwoAndFiveOfAColumnExplode)
 
 INSTANTIATE_TEST_SUITE_P(PlainAndBonus, CollapseTest, ::testing::Bool());
 
-TEST_F(GameFixture, BoardGeometryOn640x1136)
-{
+TEST_F(GameFixture, BoardGeometryOn640x1136) {
     openGame();
     EXPECT_FLOAT_EQ(GEM_BOARD_Y, 567.5f);
     EXPECT_EQ(posGem[0][0], engine::Vec2(65, 270));
@@ -183,8 +175,7 @@ TEST_F(GameFixture, BoardGeometryOn640x1136)
 
 using TouchTest = GameFixture;
 
-TEST_F(TouchTest, AnLShapeIsCrushedADiagonalIsNot)
-{
+TEST_F(TouchTest, AnLShapeIsCrushedADiagonalIsNot) {
     struct Case {
         const char* shape;
         std::vector<Matrix> cells;
@@ -213,8 +204,7 @@ TEST_F(TouchTest, AnLShapeIsCrushedADiagonalIsNot)
     }
 }
 
-TEST_F(TouchTest, AGroupOfTwoFlashesGreyForHalfASecondAndBreaksTheCombo)
-{
+TEST_F(TouchTest, AGroupOfTwoFlashesGreyForHalfASecondAndBreaksTheCombo) {
     openRunningGame();
     paintNoGroups();
     paintPink({Matrix(3, 3), Matrix(3, 4)});
@@ -235,8 +225,7 @@ TEST_F(TouchTest, AGroupOfTwoFlashesGreyForHalfASecondAndBreaksTheCombo)
     EXPECT_EQ(gem(3, 4)->getStatus(), STATUS_NORMAL);
 }
 
-TEST_F(TouchTest, SpecialAndPowerupGemsOfTheColourDoNotJoinAGroup)
-{
+TEST_F(TouchTest, SpecialAndPowerupGemsOfTheColourDoNotJoinAGroup) {
     openRunningGame();
     paintNoGroups();
     paintPink({Matrix(3, 3), Matrix(3, 4), Matrix(3, 5)});
@@ -244,12 +233,11 @@ TEST_F(TouchTest, SpecialAndPowerupGemsOfTheColourDoNotJoinAGroup)
     gem(3, 5)->setPowerUp(POWERUP_BOMB);
     int score = game->getScore();
     tapCell(3, 3);
-    EXPECT_EQ(game->getScore(), score);   // a group of two: refused
+    EXPECT_EQ(game->getScore(), score);  // a group of two: refused
     EXPECT_EQ(gem(3, 3)->getStatus(), STATUS_DISABLED);
 }
 
-TEST_F(TouchTest, BonusModeAddsTheRingButSparesSpecials)
-{
+TEST_F(TouchTest, BonusModeAddsTheRingButSparesSpecials) {
     openRunningGame();
     paintNoGroups();
     paintPink({Matrix(3, 3), Matrix(3, 4), Matrix(3, 5)});
@@ -268,8 +256,7 @@ TEST_F(TouchTest, BonusModeAddsTheRingButSparesSpecials)
     EXPECT_EQ(special->getType(), TYPE_SPECIAL);
 }
 
-TEST_F(TouchTest, APlainCrushDuringASpecialEffectWaitsForItsEnd)
-{
+TEST_F(TouchTest, APlainCrushDuringASpecialEffectWaitsForItsEnd) {
     openRunningGame();
     paintNoGroups();
     gem(0, 7)->setType(TYPE_SPECIAL);
@@ -291,8 +278,7 @@ TEST_F(TouchTest, APlainCrushDuringASpecialEffectWaitsForItsEnd)
     EXPECT_EQ(game->getScore() - score, 50 + 2 * 17);
 }
 
-TEST_F(TouchTest, ATouchBetweenGemsDoesNothing)
-{
+TEST_F(TouchTest, ATouchBetweenGemsDoesNothing) {
     openRunningGame();
     int score = game->getScore();
     // Halfway between two cells is inside neither bounding box only if gems are smaller than the
@@ -307,8 +293,7 @@ TEST_F(TouchTest, ATouchBetweenGemsDoesNothing)
 
 using SpecialTest = GameFixture;
 
-TEST_F(SpecialTest, FireballAndPlasmaClearTheirAreas)
-{
+TEST_F(SpecialTest, FireballAndPlasmaClearTheirAreas) {
     struct Case {
         const char* name;
         GemSpecial kind;
@@ -345,8 +330,7 @@ TEST_F(SpecialTest, FireballAndPlasmaClearTheirAreas)
     }
 }
 
-TEST_F(SpecialTest, OtherSpecialsAndPowerupsInTheAreaAreSpared)
-{
+TEST_F(SpecialTest, OtherSpecialsAndPowerupsInTheAreaAreSpared) {
     openRunningGame();
     gem(3, 4)->setType(TYPE_SPECIAL);
     gem(3, 4)->setSpecial(SPECIAL_PLASMA);
@@ -365,11 +349,10 @@ using ComboTest = GameFixture;
 // Local time 10:mm:ss on 2026-01-01 (UTC, offset 0).
 long long localSecond(int minute, int second) { return 1767261600LL + 60 * minute + second; }
 
-TEST_F(ComboTest, CrushesAtMostOneClockSecondApartCountUp)
-{
+TEST_F(ComboTest, CrushesAtMostOneClockSecondApartCountUp) {
     struct Case {
         const char* name;
-        std::vector<std::pair<int, int>> crushes;   // minute, second
+        std::vector<std::pair<int, int>> crushes;  // minute, second
         int combo;
     };
     const Case cases[] = {
@@ -380,7 +363,7 @@ TEST_F(ComboTest, CrushesAtMostOneClockSecondApartCountUp)
     };
     openRunningGame();
     for (const Case& c : cases) {
-        game->disableResult(false);   // combo to 0 (vFound is empty)
+        game->disableResult(false);  // combo to 0 (vFound is empty)
         for (auto [minute, second] : c.crushes) {
             app->setWallClock(localSecond(minute, second));
             game->detectBonusMode();
@@ -389,8 +372,7 @@ TEST_F(ComboTest, CrushesAtMostOneClockSecondApartCountUp)
     }
 }
 
-TEST_F(ComboTest, TheEleventhCrushStartsFiveSecondsOfBonusMode)
-{
+TEST_F(ComboTest, TheEleventhCrushStartsFiveSecondsOfBonusMode) {
     openRunningGame();
     app->setWallClock(localSecond(1, 10));
     for (int i = 0; i < 10; i++) {
@@ -407,7 +389,7 @@ TEST_F(ComboTest, TheEleventhCrushStartsFiveSecondsOfBonusMode)
     int crushed = game->getGemCount();
     tapCell(3, 3);
     ASSERT_TRUE(game->isBonusMode());
-    EXPECT_EQ(game->getGemCount() - crushed, 3);   // no ring on the crush that starts it
+    EXPECT_EQ(game->getGemCount() - crushed, 3);  // no ring on the crush that starts it
     ASSERT_NE(game->getFlameLayer(), nullptr);
     EXPECT_EQ(game->getFlameLayer()->getChildrenCount(), 4u);
     // A refused touch does not end it.
@@ -428,8 +410,7 @@ TEST_F(ComboTest, TheEleventhCrushStartsFiveSecondsOfBonusMode)
 
 using EnergyTest = GameFixture;
 
-int countType(GameScene* game, GemType type)
-{
+int countType(GameScene* game, GemType type) {
     int n = 0;
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++)
@@ -437,8 +418,7 @@ int countType(GameScene* game, GemType type)
     return n;
 }
 
-TEST_F(EnergyTest, TheTickDrainsTwoAndAFullBarDropsASpecial)
-{
+TEST_F(EnergyTest, TheTickDrainsTwoAndAFullBarDropsASpecial) {
     struct Case {
         int before;
         int after;
@@ -456,8 +436,7 @@ TEST_F(EnergyTest, TheTickDrainsTwoAndAFullBarDropsASpecial)
     }
 }
 
-TEST_F(EnergyTest, ASpecialNeverLandsOnTheSolutionMove)
-{
+TEST_F(EnergyTest, ASpecialNeverLandsOnTheSolutionMove) {
     for (int seed = 1; seed <= 20; seed++) {
         seedRandom(seed);
         openRunningGame();
@@ -479,18 +458,17 @@ TEST_F(EnergyTest, ASpecialNeverLandsOnTheSolutionMove)
 
 using PowerupTest = GameFixture;
 
-TEST_F(PowerupTest, EachPowerupScoresConsumesStockAndUpdatesItsLabel)
-{
+TEST_F(PowerupTest, EachPowerupScoresConsumesStockAndUpdatesItsLabel) {
     struct Case {
         GemPowerUp kind;
-        int score;   // at the touch plus the collapse
+        int score;  // at the touch plus the collapse
         int gems;
     };
     const Case cases[] = {
-        {POWERUP_BOMB, 10 + 2 * 11, 1 + 11},        // the group of 3 and its ring of 8
-        {POWERUP_COLOR, 20 + 2 * 3, 2 + 3},         // the group of 3
-        {POWERUP_BLACKHOLE, 30 + 2 * 3, 3 + 3},     // every pink gem and itself
-        {POWERUP_SORT, 40, 4},                      // nothing removed
+        {POWERUP_BOMB, 10 + 2 * 11, 1 + 11},     // the group of 3 and its ring of 8
+        {POWERUP_COLOR, 20 + 2 * 3, 2 + 3},      // the group of 3
+        {POWERUP_BLACKHOLE, 30 + 2 * 3, 3 + 3},  // every pink gem and itself
+        {POWERUP_SORT, 40, 4},                   // nothing removed
     };
     for (const Case& c : cases) {
         g_nSuperCube.clear();
@@ -531,13 +509,12 @@ TEST_F(PowerupTest, EachPowerupScoresConsumesStockAndUpdatesItsLabel)
     g_nSuperCube.clear();
 }
 
-TEST_F(PowerupTest, SortWithATooShortTableOnlyTurnsItselfPlain)
-{
+TEST_F(PowerupTest, SortWithATooShortTableOnlyTurnsItselfPlain) {
     g_nSuperCube.assign(8, std::vector<int>{0, 1, 2, 3, 4, 0, 1, 2});
     ME->nPowerup[POWERUP_SORT] = 1;
     openRunningGame();
     paintNoGroups();
-    paintPink({Matrix(5, 7), Matrix(6, 7), Matrix(6, 6)});   // a move, so nothing is repaired
+    paintPink({Matrix(5, 7), Matrix(6, 7), Matrix(6, 6)});  // a move, so nothing is repaired
     gem(3, 3)->setType(TYPE_POWERUP);
     gem(3, 3)->setPowerUp(POWERUP_SORT);
     int before[7][8];
@@ -554,8 +531,7 @@ TEST_F(PowerupTest, SortWithATooShortTableOnlyTurnsItselfPlain)
     g_nSuperCube.clear();
 }
 
-TEST_F(PowerupTest, QueuedPowerupsArePlacedOnTheFiveSecondTicksNextToAPair)
-{
+TEST_F(PowerupTest, QueuedPowerupsArePlacedOnTheFiveSecondTicksNextToAPair) {
     ME->nPowerup[POWERUP_BOMB] = 2;
     ME->nPowerup[POWERUP_SORT] = 1;
     openRunningGame();
@@ -566,7 +542,7 @@ TEST_F(PowerupTest, QueuedPowerupsArePlacedOnTheFiveSecondTicksNextToAPair)
     int placed = 0;
     for (int tick = 1; tick <= 30 && placed < 3; tick++) {
         std::vector<Matrix> solution = game->getSolution();
-        app->advance(0.6f, 0.01f);   // the tick at 5 s * tick
+        app->advance(0.6f, 0.01f);  // the tick at 5 s * tick
         int now = game->getPowerupsOnBoard();
         ASSERT_LE(now, placed + 1);
         if (now == placed + 1) {
@@ -596,8 +572,7 @@ TEST_F(PowerupTest, QueuedPowerupsArePlacedOnTheFiveSecondTicksNextToAPair)
         }
 }
 
-TEST_F(PowerupTest, NeverMoreThanFivePowerupsOnTheBoard)
-{
+TEST_F(PowerupTest, NeverMoreThanFivePowerupsOnTheBoard) {
     ME->nPowerup[POWERUP_BOMB] = 8;
     openRunningGame();
     app->advance(150.0f, 0.05f);
@@ -611,8 +586,7 @@ TEST_F(PowerupTest, NeverMoreThanFivePowerupsOnTheBoard)
 
 using RepairTest = GameFixture;
 
-bool legalGroup(GameScene* game, const std::vector<Matrix>& cells)
-{
+bool legalGroup(GameScene* game, const std::vector<Matrix>& cells) {
     if (cells.size() < 3) return false;
     GemColor color = game->gemAt(cells[0].x, cells[0].y)->getGemColor();
     for (const Matrix& m : cells)
@@ -635,8 +609,7 @@ bool legalGroup(GameScene* game, const std::vector<Matrix>& cells)
     return reached.size() == all.size();
 }
 
-TEST_F(RepairTest, ABoardWithoutMovesGetsOneAndSpareGemsAreNotRepainted)
-{
+TEST_F(RepairTest, ABoardWithoutMovesGetsOneAndSpareGemsAreNotRepainted) {
     openRunningGame();
     for (int seed = 1; seed <= 40; seed++) {
         settle();
@@ -661,8 +634,7 @@ TEST_F(RepairTest, ABoardWithoutMovesGetsOneAndSpareGemsAreNotRepainted)
     }
 }
 
-TEST_F(RepairTest, OnlyGroupFoundWhereTheScanReachesIt)
-{
+TEST_F(RepairTest, OnlyGroupFoundWhereTheScanReachesIt) {
     openRunningGame();
     paintNoGroups();
     paintPink({Matrix(5, 7), Matrix(6, 7), Matrix(6, 6)});
@@ -671,8 +643,7 @@ TEST_F(RepairTest, OnlyGroupFoundWhereTheScanReachesIt)
     EXPECT_EQ(game->getSolution(), expected);
 }
 
-TEST_F(RepairTest, ABoardOfSlidingGemsDoesNotHangAndIsRepairedLater)
-{
+TEST_F(RepairTest, ABoardOfSlidingGemsDoesNotHangAndIsRepairedLater) {
     openRunningGame();
     paintNoGroups();
     for (int x = 0; x < 7; x++)
@@ -685,8 +656,7 @@ TEST_F(RepairTest, ABoardOfSlidingGemsDoesNotHangAndIsRepairedLater)
 
 using HintTest = GameFixture;
 
-TEST_F(HintTest, MarkersAfterSixIdleSecondsUntilTheNextCrush)
-{
+TEST_F(HintTest, MarkersAfterSixIdleSecondsUntilTheNextCrush) {
     openRunningGame();
     paintNoGroups();
     paintPink({Matrix(3, 3), Matrix(3, 4), Matrix(3, 5)});
@@ -713,8 +683,7 @@ TEST_F(HintTest, MarkersAfterSixIdleSecondsUntilTheNextCrush)
 
 using TimerTest = GameFixture;
 
-TEST_F(TimerTest, TheLabelCountsDownToCycleSecond109)
-{
+TEST_F(TimerTest, TheLabelCountsDownToCycleSecond109) {
     struct Case {
         int cycle;
         const char* label;
@@ -729,8 +698,7 @@ TEST_F(TimerTest, TheLabelCountsDownToCycleSecond109)
     }
 }
 
-TEST_F(TimerTest, CycleSecond109EndsTheGameAndHandsTheScoreOn)
-{
+TEST_F(TimerTest, CycleSecond109EndsTheGameAndHandsTheScoreOn) {
     openRunningGame();
     paintNoGroups();
     paintPink({Matrix(3, 3), Matrix(3, 4), Matrix(3, 5)});
@@ -749,15 +717,14 @@ TEST_F(TimerTest, CycleSecond109EndsTheGameAndHandsTheScoreOn)
     EXPECT_EQ(app->findByType<GameScene>(), nullptr);
 }
 
-TEST_F(TimerTest, TheScoreSceneOpensTheNextGameAtItsStart)
-{
+TEST_F(TimerTest, TheScoreSceneOpensTheNextGameAtItsStart) {
     openRunningGame();
     setCycleSecond(109);
     app->advance(2.0f, 0.01f);
     ASSERT_NE(app->findByType<ScoreScene>(), nullptr);
     setCycleSecond(120);
     app->advance(1.1f, 0.01f);
-    EXPECT_NE(app->findByType<ScoreScene>(), nullptr);   // not joinable yet
+    EXPECT_NE(app->findByType<ScoreScene>(), nullptr);  // not joinable yet
     setCycleSecond(141);
     app->advance(1.1f, 0.01f);
     setCycleSecond(26, 1);
@@ -766,8 +733,7 @@ TEST_F(TimerTest, TheScoreSceneOpensTheNextGameAtItsStart)
     EXPECT_NE(app->findByType<GameScene>(), nullptr);
 }
 
-TEST_F(TimerTest, TheGameEndsOnTimeWhileAnEffectPlays)
-{
+TEST_F(TimerTest, TheGameEndsOnTimeWhileAnEffectPlays) {
     openRunningGame();
     gem(3, 4)->setType(TYPE_SPECIAL);
     gem(3, 4)->setSpecial(SPECIAL_PLASMA);
@@ -781,11 +747,10 @@ TEST_F(TimerTest, TheGameEndsOnTimeWhileAnEffectPlays)
     setCycleSecond(109);
     app->advance(1.0f, 0.01f);
     EXPECT_EQ(app->findByType<GameScene>(), nullptr);
-    EXPECT_EQ(ResultScene::nScore, 50);   // the touch only: the effect's collapse never came
+    EXPECT_EQ(ResultScene::nScore, 50);  // the touch only: the effect's collapse never came
 }
 
-TEST_F(TimerTest, AGameOpenedTooLateEndsOnItsFirstTick)
-{
+TEST_F(TimerTest, AGameOpenedTooLateEndsOnItsFirstTick) {
     setCycleSecond(115);
     openRunningGame();
     app->advance(1.0f, 0.01f);
@@ -797,14 +762,13 @@ TEST_F(TimerTest, AGameOpenedTooLateEndsOnItsFirstTick)
 
 using BackKeyTest = GameFixture;
 
-TEST_F(BackKeyTest, OnePressAsksToQuitTheNextClosesOnlyTheAlert)
-{
+TEST_F(BackKeyTest, OnePressAsksToQuitTheNextClosesOnlyTheAlert) {
     PopupBase::initPopupBase();
     openRunningGame();
     app->pressBack();
     AlertView* alert = app->findByType<AlertView>();
     ASSERT_NE(alert, nullptr);
-    EXPECT_TRUE(game->isGameRunning());   // the alert does not pause the game
+    EXPECT_TRUE(game->isGameRunning());  // the alert does not pause the game
     app->pressBack();
     step(2);
     EXPECT_EQ(app->findByType<AlertView>(), nullptr);

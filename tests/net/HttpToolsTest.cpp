@@ -1,16 +1,16 @@
 // HttpTools against a real server on 127.0.0.1: tags and the pending list, "error" for a closed
 // port, empty bodies, POST bodies, cancel then reply, replies for screens that are gone, and the
 // client key kept out of every logged line.
-#include <algorithm>
 #include <gtest/gtest.h>
+#include <algorithm>
 
+#include "NetTestSupport.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/HttpClient.h"
 #include "net/HttpTools.h"
-#include "NetTestSupport.h"
 #include "tests/support/TestHttpServer.h"
 
 using nettest::pumpUntil;
@@ -23,15 +23,13 @@ const char* const kKey = "0123456789abcdef0123456789abcdef";
 
 class HttpToolsTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         engine::MainQueue::shared().clear();
         HttpTools::cancelAllRequest();
         ASSERT_TRUE(server.start());
         recorder = Recorder::make();
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         engine::HttpClient::shared().shutdown();
         server.stop();
         engine::MainQueue::shared().clear();
@@ -39,16 +37,14 @@ protected:
         recorder->release();
     }
 
-    std::vector<std::string> tags() const
-    {
+    std::vector<std::string> tags() const {
         std::vector<std::string> out;
         if (HttpTools::vHttpRequests)
             for (const auto& entry : *HttpTools::vHttpRequests) out.push_back(entry->getTag());
         return out;
     }
 
-    void get(const std::string& path)
-    {
+    void get(const std::string& path) {
         HttpTools::requestGet(server.url(path), recorder, static_cast<HttpCallback>(&Recorder::onReply));
     }
 
@@ -57,8 +53,7 @@ protected:
     engine::LogCapture log;
 };
 
-TEST_F(HttpToolsTest, TagsFollowThePendingCountAndRepeatAfterCompletion)
-{
+TEST_F(HttpToolsTest, TagsFollowThePendingCountAndRepeatAfterCompletion) {
     server.reply("/fast", 200, "first");
     server.reply("/slow", 200, "second", 400);
     get("/fast");
@@ -81,8 +76,7 @@ TEST_F(HttpToolsTest, TagsFollowThePendingCountAndRepeatAfterCompletion)
     EXPECT_TRUE(tags().empty());
 }
 
-TEST_F(HttpToolsTest, UnreachableServerGivesError)
-{
+TEST_F(HttpToolsTest, UnreachableServerGivesError) {
     TestHttpServer closed;
     ASSERT_TRUE(closed.start());
     std::string url = closed.url("/client/ggs");
@@ -96,16 +90,14 @@ TEST_F(HttpToolsTest, UnreachableServerGivesError)
     EXPECT_TRUE(tags().empty());
 }
 
-TEST_F(HttpToolsTest, UrlWithoutHostGivesError)
-{
+TEST_F(HttpToolsTest, UrlWithoutHostGivesError) {
     // An operation with no URL leaves the query alone as the request URL.
     HttpTools::requestGet("?k=abc", recorder, static_cast<HttpCallback>(&Recorder::onReply));
     ASSERT_TRUE(pumpUntil([&] { return !recorder->replies.empty(); }));
     EXPECT_EQ(recorder->replies, (std::vector<std::string>{"error"}));
 }
 
-TEST_F(HttpToolsTest, EmptyBodyAndErrorStatusAreReplies)
-{
+TEST_F(HttpToolsTest, EmptyBodyAndErrorStatusAreReplies) {
     server.reply("/empty", 200, "");
     server.reply("/missing", 500, "oops");
     get("/empty");
@@ -116,8 +108,7 @@ TEST_F(HttpToolsTest, EmptyBodyAndErrorStatusAreReplies)
     EXPECT_TRUE(log.contains("response code: 500"));
 }
 
-TEST_F(HttpToolsTest, BinaryBodyIsCopiedByteForByte)
-{
+TEST_F(HttpToolsTest, BinaryBodyIsCopiedByteForByte) {
     std::string bytes("a\0b\xff", 4);
     server.reply("/bin", 200, bytes);
     get("/bin");
@@ -125,8 +116,7 @@ TEST_F(HttpToolsTest, BinaryBodyIsCopiedByteForByte)
     EXPECT_EQ(recorder->replies[0], bytes);
 }
 
-TEST_F(HttpToolsTest, PostSendsTheBodyUpToItsFirstZeroByte)
-{
+TEST_F(HttpToolsTest, PostSendsTheBodyUpToItsFirstZeroByte) {
     server.reply("/PostScore", 200, "{\"s\":\"OK\"}");
     HttpTools::requestPost(server.url("/PostScore"), std::string("n=Ann&s=5\0junk", 14), recorder,
                            static_cast<HttpCallback>(&Recorder::onReply));
@@ -138,8 +128,7 @@ TEST_F(HttpToolsTest, PostSendsTheBodyUpToItsFirstZeroByte)
     EXPECT_TRUE(log.contains("http parm : n=Ann&s=5"));
 }
 
-TEST_F(HttpToolsTest, CancelEmptiesTheBookkeepingButTheReplyStillArrives)
-{
+TEST_F(HttpToolsTest, CancelEmptiesTheBookkeepingButTheReplyStillArrives) {
     HttpTools::cancelAllRequest();
     EXPECT_FALSE(log.contains("All Http Requests were removed!")) << "nothing pending: nothing logged";
 
@@ -159,8 +148,7 @@ TEST_F(HttpToolsTest, CancelEmptiesTheBookkeepingButTheReplyStillArrives)
 // A screen node: counts its destruction so the test can see it is not used after it is gone.
 class ScreenNode : public engine::Node {
 public:
-    static ScreenNode* create(int* destroyed)
-    {
+    static ScreenNode* create(int* destroyed) {
         return engine::makeAutoreleased(new ScreenNode(destroyed), [](ScreenNode* n) { return n->init(); });
     }
     void onReply(std::string reply) { replies.push_back(std::move(reply)); }
@@ -172,8 +160,7 @@ private:
     int* destroyed_;
 };
 
-TEST_F(HttpToolsTest, ReplyForAScreenThatIsGoneIsDroppedAndReplyForOneOnStageArrives)
-{
+TEST_F(HttpToolsTest, ReplyForAScreenThatIsGoneIsDroppedAndReplyForOneOnStageArrives) {
     engine::HeadlessApp app;
     engine::Scene* scene = engine::Scene::create();
     int goneDestroyed = 0, stayingDestroyed = 0;
@@ -192,15 +179,14 @@ TEST_F(HttpToolsTest, ReplyForAScreenThatIsGoneIsDroppedAndReplyForOneOnStageArr
     gone->removeFromParent();  // the screen goes away while its request is in flight
     app.step();
 
-    ASSERT_TRUE(pumpUntil([&] { return goneDestroyed == 1 && staying->replies.size() == 1 &&
-                                       recorder->replies.size() == 1; }));
+    ASSERT_TRUE(pumpUntil(
+        [&] { return goneDestroyed == 1 && staying->replies.size() == 1 && recorder->replies.size() == 1; }));
     EXPECT_TRUE(log.contains("reply dropped: its screen is gone"));
     EXPECT_EQ(staying->replies[0], "{\"s\":\"OK\"}");
     EXPECT_EQ(stayingDestroyed, 0);
 }
 
-TEST_F(HttpToolsTest, ClientKeyNeverReachesALogLine)
-{
+TEST_F(HttpToolsTest, ClientKeyNeverReachesALogLine) {
     server.reply("/CheckUser", 200, std::string("{\"s\":\"OK\",\"k\" : \"") + kKey + "\",\"n\":\"Ann\"}");
     server.reply("/PostScore", 200, "{\"s\":\"OK\"}");
     HttpTools::requestGet(server.url(std::string("/CheckUser?v=17&k=") + kKey), recorder,
@@ -216,9 +202,8 @@ TEST_F(HttpToolsTest, ClientKeyNeverReachesALogLine)
     EXPECT_TRUE(std::any_of(requests.begin(), requests.end(), [](const auto& request) {
         return request.query.find(kKey) != std::string::npos;
     }));
-    EXPECT_TRUE(std::any_of(recorder->replies.begin(), recorder->replies.end(), [](const std::string& reply) {
-        return reply.find(kKey) != std::string::npos;
-    }));
+    EXPECT_TRUE(std::any_of(recorder->replies.begin(), recorder->replies.end(),
+                            [](const std::string& reply) { return reply.find(kKey) != std::string::npos; }));
     for (const std::string& line : log.lines()) EXPECT_EQ(line.find(kKey), std::string::npos) << line;
     EXPECT_TRUE(log.contains("CheckUser?v=17&k=***"));
     EXPECT_TRUE(log.contains("http parm : n=Ann&k=***&c=de&s=10"));

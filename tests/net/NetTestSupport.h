@@ -23,8 +23,7 @@ private:
 };
 
 template <typename Condition>
-bool pumpUntil(Condition done, int timeoutMs = 10000)
-{
+bool pumpUntil(Condition done, int timeoutMs = 10000) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     for (;;) {
         engine::MainQueue::shared().drain();
@@ -35,8 +34,7 @@ bool pumpUntil(Condition done, int timeoutMs = 10000)
 }
 
 // Drains for a while without expecting anything (to show that nothing more arrives).
-inline void pumpFor(int ms)
-{
+inline void pumpFor(int ms) {
     pumpUntil([] { return false; }, ms);
 }
 

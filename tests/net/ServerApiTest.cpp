@@ -20,8 +20,7 @@ void PrintTo(const EscapeCase& c, std::ostream* os) { *os << ::testing::PrintToS
 
 class Escaping : public ::testing::TestWithParam<EscapeCase> {};
 
-TEST_P(Escaping, EscapesTheQueryUnsafeCharactersOnly)
-{
+TEST_P(Escaping, EscapesTheQueryUnsafeCharactersOnly) {
     EXPECT_EQ(htmlEscapedString(GetParam().in), GetParam().out);
 }
 
@@ -30,18 +29,20 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(EscapeCase{"a b&c", "a%20b%26c"}, EscapeCase{"'", "%27"}, EscapeCase{"`", "%60"},
                       EscapeCase{"\\", "%5c"}, EscapeCase{"]", "%5d"}, EscapeCase{"*~", "%2a%7e"},
                       EscapeCase{"\xc3\xa9", "\xc3\xa9"}, EscapeCase{"", ""}, EscapeCase{"Az09\t", "Az09\t"},
-                      EscapeCase{"!#$%&'()*+,-./:;<=>?@[]^_{|}~ \"\\`",
-                                 "%21%23%24%25%26%27%28%29%2a%2b%2c%2d%2e%2f%3a%3b%3c%3d%3e%3f%40%5b%5d%5e%5f%7b%7c"
-                                 "%7d%7e%20%22%5c%60"}));
+                      EscapeCase{
+                          "!#$%&'()*+,-./:;<=>?@[]^_{|}~ \"\\`",
+                          "%21%23%24%25%26%27%28%29%2a%2b%2c%2d%2e%2f%3a%3b%3c%3d%3e%3f%40%5b%5d%5e%5f%7b%7c"
+                          "%7d%7e%20%22%5c%60"}));
 
-TEST(Escaping, EveryOtherAsciiByteIsKept)
-{
+TEST(Escaping, EveryOtherAsciiByteIsKept) {
     const std::string unsafe = "!#$%&'()*+,-./:;<=>?@[]^_{|}~ \"\\`";
     int escaped = 0;
     for (int c = 1; c < 128; ++c) {
         std::string one(1, static_cast<char>(c));
-        if (htmlEscapedString(one) != one) ++escaped;
-        else EXPECT_EQ(unsafe.find(static_cast<char>(c)), std::string::npos) << c;
+        if (htmlEscapedString(one) != one)
+            ++escaped;
+        else
+            EXPECT_EQ(unsafe.find(static_cast<char>(c)), std::string::npos) << c;
     }
     EXPECT_EQ(escaped, 33);
 }
@@ -52,8 +53,7 @@ protected:
     void TearDown() override { g_mApi.clear(); }
 };
 
-TEST_F(ApiTable, GetApiPicksEveryUrlOfAnOperation)
-{
+TEST_F(ApiTable, GetApiPicksEveryUrlOfAnOperation) {
     g_mApi["GetGame"] = {"http://a/GetGame", "http://b/GetGame"};
     srand48(7);
     std::set<std::string> seen;
@@ -67,16 +67,14 @@ TEST_F(ApiTable, GetApiPicksEveryUrlOfAnOperation)
     EXPECT_EQ(getApi("GetGame"), first);
 }
 
-TEST_F(ApiTable, UnknownOrEmptyOperationGivesEmptyUrl)
-{
+TEST_F(ApiTable, UnknownOrEmptyOperationGivesEmptyUrl) {
     g_mApi["CheckUser"] = {};
     EXPECT_EQ(getApi("CheckUser"), "");
     EXPECT_EQ(getApi("NoSuchOperation"), "");
     EXPECT_EQ(urlGetFriends("k"), "?k=k");
 }
 
-TEST_F(ApiTable, ConfigurationFillsAllSeventeenOperations)
-{
+TEST_F(ApiTable, ConfigurationFillsAllSeventeenOperations) {
     g_mApi["Stale"] = {"http://old"};
     rapidjson::Document config = parseToJson(
         R"({"s":"OK","CheckUser":["http://a/CheckUser","http://b/CheckUser"],"GetGame":"http://a/GetGame",)"
@@ -93,8 +91,7 @@ TEST_F(ApiTable, ConfigurationFillsAllSeventeenOperations)
     for (const char* name : API_NAMES) EXPECT_EQ(g_mApi.count(name), 1u) << name;
 }
 
-TEST(Json, InvalidTextGivesANullDocumentAndLogs)
-{
+TEST(Json, InvalidTextGivesANullDocumentAndLogs) {
     for (const char* text : {"", "{", "error", "{\"s\":}"}) {
         engine::LogCapture log;
         rapidjson::Document doc = parseToJson(text);
@@ -107,8 +104,7 @@ TEST(Json, InvalidTextGivesANullDocumentAndLogs)
     }
 }
 
-TEST(Json, InvalidTextIsLoggedWithoutTheClientKey)
-{
+TEST(Json, InvalidTextIsLoggedWithoutTheClientKey) {
     engine::LogCapture log;
     rapidjson::Document doc = parseToJson("{\"s\":\"OK\",\"k\":\"a1b2c3\",\"n\":");
     EXPECT_TRUE(doc.IsNull());
@@ -116,14 +112,12 @@ TEST(Json, InvalidTextIsLoggedWithoutTheClientKey)
     for (const auto& line : log.lines()) EXPECT_EQ(line.find("a1b2c3"), std::string::npos) << line;
 }
 
-TEST(Json, ParsingStopsAtTheFirstZeroByte)
-{
+TEST(Json, ParsingStopsAtTheFirstZeroByte) {
     rapidjson::Document doc = parseToJson(std::string("{\"s\":\"OK\"}\0garbage", 18));
     EXPECT_TRUE(isOkReply(doc));
 }
 
-TEST(Json, ReadersSayAbsentForMissingOrWronglyTypedMembers)
-{
+TEST(Json, ReadersSayAbsentForMissingOrWronglyTypedMembers) {
     rapidjson::Document doc = parseToJson(
         R"({"s":"OK","n":"Ann","lv":12,"big":5000000000,"g":true,"list":["a",2,"b"],"o":{"x":1},"num":"12","neg":-3})");
     ASSERT_FALSE(doc.IsNull());
@@ -163,8 +157,7 @@ struct UrlCase {
 
 const std::string K = "0123456789abcdef0123456789abcdef";
 
-TEST_F(ApiTable, CatalogueQueryFormats)
-{
+TEST_F(ApiTable, CatalogueQueryFormats) {
     for (const char* name : API_NAMES) g_mApi[name] = {std::string("http://h/") + name};
     const UrlCase cases[] = {
         {"CheckUser", urlCheckUser(K), "http://h/CheckUser?v=17&k=" + K},
@@ -173,15 +166,18 @@ TEST_F(ApiTable, CatalogueQueryFormats)
         {"SetTagline", urlSetTagline(K, "hi & bye"), "http://h/SetTagline?v=17&k=" + K + "&m=hi%20%26%20bye"},
         {"SetProfileImage", urlSetProfileImage(K, "http://p/x.png"),
          "http://h/SetProfileImage?k=" + K + "&url=http%3a%2f%2fp%2fx%2epng"},
-        {"AddFriendByName", urlAddFriendByName(K, "Bo&k=1"), "http://h/AddFriendByName?k=" + K + "&f=Bo%26k%3d1"},
+        {"AddFriendByName", urlAddFriendByName(K, "Bo&k=1"),
+         "http://h/AddFriendByName?k=" + K + "&f=Bo%26k%3d1"},
         {"RemoveFriend", urlRemoveFriend(K, "Bo"), "http://h/RemoveFriend?k=" + K + "&f=Bo"},
         {"GetFriends", urlGetFriends(K), "http://h/GetFriends?k=" + K},
         {"GetFriendData", urlGetFriendData(K, "Bo"), "http://h/GetFriendData?k=" + K + "&f=Bo"},
         {"GetLeaderboardExtras", urlGetLeaderboardExtras("Ann"), "http://h/GetLeaderboardExtras?n=Ann"},
-        {"AddTaglineBanByName", urlAddTaglineBanByName(K, "Bo"), "http://h/AddTaglineBanByName?k=" + K + "&f=Bo"},
+        {"AddTaglineBanByName", urlAddTaglineBanByName(K, "Bo"),
+         "http://h/AddTaglineBanByName?k=" + K + "&f=Bo"},
         {"GetTaglineBans", urlGetTaglineBans(K), "http://h/GetTaglineBans?k=" + K},
         {"RemoveTaglineBan", urlRemoveTaglineBan(K, "Bo"), "http://h/RemoveTaglineBan?k=" + K + "&f=Bo"},
-        {"ReportPlayer name", urlReportPlayer(K, "Bo", false), "http://h/ReportPlayer?k=" + K + "&name=Bo&bad=name"},
+        {"ReportPlayer name", urlReportPlayer(K, "Bo", false),
+         "http://h/ReportPlayer?k=" + K + "&name=Bo&bad=name"},
         {"ReportPlayer tagline", urlReportPlayer(K, "Bo", true),
          "http://h/ReportPlayer?k=" + K + "&name=Bo&bad=tagline"},
         {"PostScore", urlPostScore(), "http://h/PostScore"},
@@ -199,17 +195,13 @@ void PrintTo(const RedactCase& c, std::ostream* os) { *os << ::testing::PrintToS
 
 class Redaction : public ::testing::TestWithParam<RedactCase> {};
 
-TEST_P(Redaction, MasksOnlyTheKeyValues)
-{
-    EXPECT_EQ(redactSecrets(GetParam().in), GetParam().out);
-}
+TEST_P(Redaction, MasksOnlyTheKeyValues) { EXPECT_EQ(redactSecrets(GetParam().in), GetParam().out); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Redaction,
     ::testing::Values(RedactCase{"http://h/a?k=secret", "http://h/a?k=***"},
                       RedactCase{"http://h/a?v=17&k=secret&m=x", "http://h/a?v=17&k=***&m=x"},
-                      RedactCase{"n=Ann&k=secret&c=de", "n=Ann&k=***&c=de"},
-                      RedactCase{"k=secret", "k=***"},
+                      RedactCase{"n=Ann&k=secret&c=de", "n=Ann&k=***&c=de"}, RedactCase{"k=secret", "k=***"},
                       RedactCase{"http://h/a?kk=1&ok=2&k=", "http://h/a?kk=1&ok=2&k=***"},
                       RedactCase{R"({"s":"OK","k":"secret","n":"k=x"})", R"({"s":"OK","k":"***","n":"k=x"})"},
                       RedactCase{R"({"k" :  "se\"cret","kn":"v"})", R"({"k" :  "***","kn":"v"})"},

@@ -27,8 +27,7 @@ const char* const kKey = "0123456789abcdef0123456789abcdef";
 
 class AllTimeBoardTest : public platformtest::PlatformFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(JNITool::getJavaVM(), nullptr);
         DesktopPlatform::reset();
         g_mApi.clear();
@@ -37,12 +36,11 @@ protected:
         // The configuration lists the board's operations on this server, as lustrax-server does.
         server.reply("/client/ggs", 200,
                      "{\"s\":\"OK\",\"GetGame\":[\"" + server.url("/GetGame") + "\"],\"SubmitScore\":[\"" +
-                         server.url("/SubmitScore") + "\"],\"GetAllTimeBoard\":[\"" + server.url("/GetAllTimeBoard") +
-                         "\"]}");
+                         server.url("/SubmitScore") + "\"],\"GetAllTimeBoard\":[\"" +
+                         server.url("/GetAllTimeBoard") + "\"]}");
         DesktopPlatform::setConfigUrl(server.url("/client/ggs"));
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         // Every reply delivered before the fixture goes.
         EXPECT_TRUE(pumpUntil([] { return HttpTools::pendingCount() == 0; }));
         engine::HttpClient::shared().shutdown();
@@ -56,20 +54,19 @@ protected:
     AllTimeBoardPopup* popup() { return static_cast<AllTimeBoardPopup*>(app.findByName("AllTimeBoard")); }
 
     // Shows the board and waits until it shows rows or a message.
-    AllTimeBoardPopup* showBoard()
-    {
+    AllTimeBoardPopup* showBoard() {
         callJava("showLeaderboard");
         AllTimeBoardPopup* p = popup();
         EXPECT_NE(p, nullptr);
         if (!p) return nullptr;
         EXPECT_TRUE(pumpUntil([&] {
-            return HttpTools::pendingCount() == 0 && (p->getRowCount() > 0 || p->getMessage().find("Loading") != 0);
+            return HttpTools::pendingCount() == 0 &&
+                   (p->getRowCount() > 0 || p->getMessage().find("Loading") != 0);
         }));
         return p;
     }
 
-    static std::string rowText(AllTimeBoardPopup* p, int row, const char* column)
-    {
+    static std::string rowText(AllTimeBoardPopup* p, int row, const char* column) {
         engine::Node* r = p->getScrollView()->getContainer()->getChildByName("row" + std::to_string(row));
         if (!r) return "(no row)";
         auto* label = dynamic_cast<engine::Label*>(r->getChildByName(column));
@@ -80,8 +77,7 @@ protected:
     engine::LogCapture log;
 };
 
-TEST_F(AllTimeBoardTest, ShowLeaderboardListsTheRowsInTheServersOrder)
-{
+TEST_F(AllTimeBoardTest, ShowLeaderboardListsTheRowsInTheServersOrder) {
     server.reply("/GetAllTimeBoard", 200,
                  "{\"s\":\"OK\",\"u\":[\"Carol\",\"Bob\",\"Al\\u00efce\"],\"sc\":[7200,5000,4990],"
                  "\"c\":[\"FR\",\"\",\"DE\"],\"rk\":3,\"bs\":4990}");
@@ -90,7 +86,9 @@ TEST_F(AllTimeBoardTest, ShowLeaderboardListsTheRowsInTheServersOrder)
     EXPECT_TRUE(log.contains("jni:showLeaderboard have."));
     ASSERT_EQ(p->getRowCount(), 3);
     EXPECT_EQ(p->getMessage(), "");
-    const char* names[] = {"Carol", "Bob", "Al\xc3\xaf" "ce"};
+    const char* names[] = {"Carol", "Bob",
+                           "Al\xc3\xaf"
+                           "ce"};
     const char* scores[] = {"7200", "5000", "4990"};
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(rowText(p, i + 1, "rank"), std::to_string(i + 1));
@@ -99,8 +97,10 @@ TEST_F(AllTimeBoardTest, ShowLeaderboardListsTheRowsInTheServersOrder)
     }
     // Top to bottom in the scroll view.
     engine::Node* container = p->getScrollView()->getContainer();
-    EXPECT_GT(container->getChildByName("row1")->getPosition().y, container->getChildByName("row2")->getPosition().y);
-    EXPECT_GT(container->getChildByName("row2")->getPosition().y, container->getChildByName("row3")->getPosition().y);
+    EXPECT_GT(container->getChildByName("row1")->getPosition().y,
+              container->getChildByName("row2")->getPosition().y);
+    EXPECT_GT(container->getChildByName("row2")->getPosition().y,
+              container->getChildByName("row3")->getPosition().y);
 
     // The board was asked for with the player's key, after the configuration named its URL.
     auto requests = server.requests();
@@ -121,8 +121,7 @@ TEST_F(AllTimeBoardTest, ShowLeaderboardListsTheRowsInTheServersOrder)
     EXPECT_EQ(server.requests().size(), 3u);
 }
 
-TEST_F(AllTimeBoardTest, AGuestSeesTheBoardWithoutAKey)
-{
+TEST_F(AllTimeBoardTest, AGuestSeesTheBoardWithoutAKey) {
     g_szClientKey.clear();
     server.reply("/GetAllTimeBoard", 200, "{\"s\":\"OK\",\"u\":[],\"sc\":[],\"c\":[]}");
     AllTimeBoardPopup* p = showBoard();
@@ -132,8 +131,7 @@ TEST_F(AllTimeBoardTest, AGuestSeesTheBoardWithoutAKey)
     EXPECT_EQ(server.requests().back().query, "");
 }
 
-TEST_F(AllTimeBoardTest, AServerThatCannotAnswerGivesAClearMessage)
-{
+TEST_F(AllTimeBoardTest, AServerThatCannotAnswerGivesAClearMessage) {
     struct Case {
         const char* what;
         std::string config;  // "" keeps the fixture's configuration
@@ -148,7 +146,8 @@ TEST_F(AllTimeBoardTest, AServerThatCannotAnswerGivesAClearMessage)
         {"board not JSON", "", 502, "Bad gateway", unreachable},
         {"board with the arrays missing", "", 200, "{\"s\":\"OK\"}", unreachable},
         {"board with the wrong types", "", 200, "{\"s\":\"OK\",\"u\":\"Bob\",\"sc\":7}", unreachable},
-        {"refusal", "", 200, "{\"s\":\"Unauthorized\",\"msg\":\"Please sign in again.\"}", "Please sign in again."},
+        {"refusal", "", 200, "{\"s\":\"Unauthorized\",\"msg\":\"Please sign in again.\"}",
+         "Please sign in again."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -166,8 +165,7 @@ TEST_F(AllTimeBoardTest, AServerThatCannotAnswerGivesAClearMessage)
     }
 }
 
-TEST_F(AllTimeBoardTest, AClosedPortGivesTheUnreachableMessage)
-{
+TEST_F(AllTimeBoardTest, AClosedPortGivesTheUnreachableMessage) {
     testsupport::TestHttpServer closed;
     ASSERT_TRUE(closed.start());
     DesktopPlatform::setConfigUrl(closed.url("/client/ggs"));
@@ -184,8 +182,7 @@ TEST_F(AllTimeBoardTest, AClosedPortGivesTheUnreachableMessage)
     EXPECT_EQ(p->getMessage(), AllTimeBoardPopup::kUnreachableMessage);
 }
 
-TEST_F(AllTimeBoardTest, ClosingThePopupBeforeTheReplyIsSafe)
-{
+TEST_F(AllTimeBoardTest, ClosingThePopupBeforeTheReplyIsSafe) {
     testsupport::TestHttpReply slow;
     slow.body = "{\"s\":\"OK\",\"u\":[\"Bob\"],\"sc\":[10],\"c\":[\"\"]}";
     slow.contentType = "application/json";
@@ -204,8 +201,7 @@ TEST_F(AllTimeBoardTest, ClosingThePopupBeforeTheReplyIsSafe)
     EXPECT_EQ(PopupBase::TOTAL_POPUPS, 0);
 }
 
-TEST_F(AllTimeBoardTest, SubmitScoreSendsTheScoreWithTheKeyInTheBody)
-{
+TEST_F(AllTimeBoardTest, SubmitScoreSendsTheScoreWithTheKeyInTheBody) {
     server.reply("/SubmitScore", 200, "{\"s\":\"OK\",\"bs\":9000,\"rk\":4}");
     callJava("submitScore", 1234, 0);
     EXPECT_TRUE(log.contains("jni:submitScore have."));
@@ -226,8 +222,7 @@ TEST_F(AllTimeBoardTest, SubmitScoreSendsTheScoreWithTheKeyInTheBody)
     EXPECT_EQ(server.requests()[2].body, std::string("k=") + kKey + "&s=99999999");
 }
 
-TEST_F(AllTimeBoardTest, SubmitScoreOfAGuestSendsNothing)
-{
+TEST_F(AllTimeBoardTest, SubmitScoreOfAGuestSendsNothing) {
     g_szClientKey.clear();
     log.clear();
     callJava("submitScore", 500, 0);

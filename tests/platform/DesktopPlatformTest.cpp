@@ -35,16 +35,14 @@ using platformtest::callJava;
 
 class DesktopPlatformTest : public platformtest::PlatformFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         ASSERT_EQ(JNITool::getJavaVM(), nullptr);
         DesktopPlatform::reset();
         SCENEID = SCENE_LOADING;
         BridgeCallbacks::onSetTimeOffset = [this](int s) { offsets.push_back(s); };
         BridgeCallbacks::onInAppPurchase = [this](int id) { purchases.push_back(id); };
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         DesktopPlatform::reset();
         engine::HttpClient::shared().shutdown();
         BridgeCallbacks::onSetTimeOffset = nullptr;
@@ -59,8 +57,7 @@ protected:
     engine::LogCapture log;
 };
 
-TEST_F(DesktopPlatformTest, TimeOffsetFromTheServerClockMakesTheCyclesAgree)
-{
+TEST_F(DesktopPlatformTest, TimeOffsetFromTheServerClockMakesTheCyclesAgree) {
     testsupport::TestHttpServer server;
     ASSERT_TRUE(server.start());
     // The device is 3 min 17 s fast and lives at UTC+5:45.
@@ -84,8 +81,7 @@ TEST_F(DesktopPlatformTest, TimeOffsetFromTheServerClockMakesTheCyclesAgree)
     EXPECT_EQ(clock.nCycleTime, t <= 25 ? t + 120 : t);
 }
 
-TEST_F(DesktopPlatformTest, TimeOffsetFallsBackToTheDeviceClockWhenTheServerIsAway)
-{
+TEST_F(DesktopPlatformTest, TimeOffsetFallsBackToTheDeviceClockWhenTheServerIsAway) {
     testsupport::TestHttpServer closed;
     ASSERT_TRUE(closed.start());
     DesktopPlatform::setTimeUrl(closed.url("/client/time"));
@@ -96,20 +92,17 @@ TEST_F(DesktopPlatformTest, TimeOffsetFallsBackToTheDeviceClockWhenTheServerIsAw
     EXPECT_TRUE(log.contains("server time unavailable"));
 }
 
-TEST_F(DesktopPlatformTest, SignInMethodsAreNotOnTheDesktop)
-{
+TEST_F(DesktopPlatformTest, SignInMethodsAreNotOnTheDesktop) {
     callJava("googlePlusLogin");
     EXPECT_TRUE(log.contains("jni:googlePlusLogin is undefined."));
     EXPECT_TRUE(log.contains("jni-javaover"));
 }
 
-AlertView* storeDialog(engine::HeadlessApp& app)
-{
+AlertView* storeDialog(engine::HeadlessApp& app) {
     return static_cast<AlertView*>(app.findByName("TestStore"));
 }
 
-TEST_F(DesktopPlatformTest, TestStoreAnswersOnlyWhenConfirmed)
-{
+TEST_F(DesktopPlatformTest, TestStoreAnswersOnlyWhenConfirmed) {
     callJava("buy", 5, 0);
     AlertView* dialog = storeDialog(app);
     ASSERT_NE(dialog, nullptr);
@@ -129,8 +122,7 @@ TEST_F(DesktopPlatformTest, TestStoreAnswersOnlyWhenConfirmed)
     EXPECT_EQ(purchases, (std::vector<int>{3}));
 }
 
-TEST_F(DesktopPlatformTest, RewardClipPaysOnlyWhenItRanToTheEnd)
-{
+TEST_F(DesktopPlatformTest, RewardClipPaysOnlyWhenItRanToTheEnd) {
     DesktopPlatform::setRewardClipSeconds(2.0f);
     callJava("showVideoAds");
     auto* clip = app.findByType<RewardClipPopup>();
@@ -151,8 +143,7 @@ TEST_F(DesktopPlatformTest, RewardClipPaysOnlyWhenItRanToTheEnd)
     EXPECT_EQ(PopupBase::TOTAL_POPUPS, 0);
 }
 
-TEST_F(DesktopPlatformTest, BannerShowsOnceAndHides)
-{
+TEST_F(DesktopPlatformTest, BannerShowsOnceAndHides) {
     callJava("showBanner");
     callJava("showBanner");
     EXPECT_EQ(app.findAll([](engine::Node* n) { return n->getName() == "HouseBanner"; }).size(), 1u);
@@ -163,8 +154,7 @@ TEST_F(DesktopPlatformTest, BannerShowsOnceAndHides)
     EXPECT_EQ(DesktopPlatform::getBanner(), nullptr);
 }
 
-TEST_F(DesktopPlatformTest, LivesNotificationFiresWhenDueUnlessCancelled)
-{
+TEST_F(DesktopPlatformTest, LivesNotificationFiresWhenDueUnlessCancelled) {
     std::vector<std::string> shown;
     DesktopPlatform::setNotificationSender([&](const std::string& title, const std::string& body) {
         shown.push_back(title + ": " + body);
@@ -192,8 +182,7 @@ TEST_F(DesktopPlatformTest, LivesNotificationFiresWhenDueUnlessCancelled)
     EXPECT_FALSE(DesktopPlatform::isNotificationScheduled());
 }
 
-TEST_F(DesktopPlatformTest, LinksOpenThroughTheBrowserProgramWithoutAShell)
-{
+TEST_F(DesktopPlatformTest, LinksOpenThroughTheBrowserProgramWithoutAShell) {
     std::string record = dir + "/opened.txt";
     std::string script = dir + "/browser.sh";
     {
@@ -224,10 +213,10 @@ TEST_F(DesktopPlatformTest, LinksOpenThroughTheBrowserProgramWithoutAShell)
     }
 }
 
-TEST_F(DesktopPlatformTest, SharingCopiesTheScreenshotAndSaysWhere)
-{
+TEST_F(DesktopPlatformTest, SharingCopiesTheScreenshotAndSaysWhere) {
     std::vector<std::string> messages;
-    engine::setMessageBoxHook([&](const std::string& message, const std::string&) { messages.push_back(message); });
+    engine::setMessageBoxHook(
+        [&](const std::string& message, const std::string&) { messages.push_back(message); });
     engine::FileUtils::setWritablePath(dir + "/data");
     DesktopPlatform::setPicturesDirectory(dir + "/Pictures");
 

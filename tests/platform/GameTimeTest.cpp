@@ -13,13 +13,9 @@ namespace {
 constexpr long long kEpoch = 1700000000;
 
 // Epoch second whose UTC time of day is h:m:s on the day of kEpoch.
-long long at(int h, int m, int s)
-{
-    return kEpoch - kEpoch % 86400 + h * 3600 + m * 60 + s;
-}
+long long at(int h, int m, int s) { return kEpoch - kEpoch % 86400 + h * 3600 + m * 60 + s; }
 
-int serverCycle(long long serverSecond)
-{
+int serverCycle(long long serverSecond) {
     int t = static_cast<int>(((serverSecond % 120) + 120) % 120);
     return t <= 25 ? t + 120 : t;
 }
@@ -35,12 +31,11 @@ struct Example {
     int cycle;
 };
 
-TEST_F(GameTimeTest, WorkedExamples)
-{
+TEST_F(GameTimeTest, WorkedExamples) {
     const Example examples[] = {
-        {0, 0, 10, 3, 20, 80}, {0, 0, 10, 4, 10, 130}, {-50, 70, 10, 0, 0, 70},
+        {0, 0, 10, 3, 20, 80},      {0, 0, 10, 4, 10, 130},    {-50, 70, 10, 0, 0, 70},
         {-130, 110, 10, 0, 0, 110}, {250, 250, 10, 0, 0, 130}, {-240, 120, 10, 0, 0, 120},
-        {0, 0, 10, 0, 25, 145}, {0, 0, 10, 0, 26, 26},
+        {0, 0, 10, 0, 25, 145},     {0, 0, 10, 0, 26, 26},
     };
     engine::WallClock::setUtcOffsetMinutes(0);
     for (const Example& e : examples) {
@@ -57,8 +52,7 @@ TEST_F(GameTimeTest, WorkedExamples)
     }
 }
 
-TEST_F(GameTimeTest, StartsAtZeroAndRunsTwentySixToOneFortyFive)
-{
+TEST_F(GameTimeTest, StartsAtZeroAndRunsTwentySixToOneFortyFive) {
     GameTime clock(0, 0);
     EXPECT_EQ(clock.nOffset, 0);
     EXPECT_EQ(clock.nCycleTime, 0);
@@ -81,8 +75,7 @@ struct Device {
 
 class ClockCorrection : public GameTimeTest, public ::testing::WithParamInterface<Device> {};
 
-TEST_P(ClockCorrection, DeviceAgreesWithTheServerCycle)
-{
+TEST_P(ClockCorrection, DeviceAgreesWithTheServerCycle) {
     const Device& d = GetParam();
     engine::WallClock::setUtcOffsetMinutes(d.zoneMinutes);
     const long long serverMillis = at(9, 41, 7) * 1000 + 250;
@@ -108,13 +101,16 @@ TEST_P(ClockCorrection, DeviceAgreesWithTheServerCycle)
             EXPECT_TRUE(diff == 1 || diff == 119) << clock.nCycleTime << " vs " << want;
         }
     }
-    if (d.errorMillis % 1000 == 0) EXPECT_EQ(disagreements, 0);
-    else EXPECT_LE(disagreements * 2, checks);
+    if (d.errorMillis % 1000 == 0)
+        EXPECT_EQ(disagreements, 0);
+    else
+        EXPECT_LE(disagreements * 2, checks);
 }
 
 INSTANTIATE_TEST_SUITE_P(Zones, ClockCorrection,
                          ::testing::Values(Device{0, 0}, Device{345, 0}, Device{765, 0}, Device{-210, 0},
-                                           Device{345, 137'000}, Device{765, -403'000}, Device{-210, 3'599'000},
-                                           Device{60, -59'000}, Device{-210, 125'400}, Device{345, -7'600}));
+                                           Device{345, 137'000}, Device{765, -403'000},
+                                           Device{-210, 3'599'000}, Device{60, -59'000},
+                                           Device{-210, 125'400}, Device{345, -7'600}));
 
 }  // namespace

@@ -11,8 +11,7 @@
 
 namespace platformtest {
 
-inline void callJava(const char* method, int number = 0, int kind = 2)
-{
+inline void callJava(const char* method, int number = 0, int kind = 2) {
     JNITool::gojava(kBridgeClassPath, method, "", number, kind);
 }
 
@@ -20,8 +19,7 @@ class PlatformFixture : public ::testing::Test, public popuptest::PopupFixture {
 protected:
     // Steps frames until done() holds; false when the time runs out first.
     template <typename Condition>
-    bool pumpUntil(Condition done, int timeoutMs = 10000)
-    {
+    bool pumpUntil(Condition done, int timeoutMs = 10000) {
         auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
         while (!done()) {
             if (std::chrono::steady_clock::now() > until) return false;

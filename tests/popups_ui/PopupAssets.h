@@ -18,8 +18,7 @@
 
 namespace popuptest {
 
-inline bool writeBox(const std::string& path, int width, int height)
-{
+inline bool writeBox(const std::string& path, int width, int height) {
     std::vector<uint8_t> pixels(static_cast<size_t>(width) * height * 4, 200);
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     engine::Texture* texture = engine::Texture::createWithPixels(width, height, std::move(pixels));
@@ -27,8 +26,7 @@ inline bool writeBox(const std::string& path, int width, int height)
 }
 
 // Panel sizes as the game's pictures have them (panel pixels).
-inline std::string makeAssets()
-{
+inline std::string makeAssets() {
     // One folder per test process; gone when the process ends.
     static const testsupport::TempDir folder("lustrax-popups");
     static const std::string dir = [] {
@@ -47,20 +45,17 @@ inline std::string makeAssets()
 // scene back-key contract.
 class SceneLayer : public engine::Layer {
 public:
-    static SceneLayer* create()
-    {
+    static SceneLayer* create() {
         return engine::makeAutoreleased(new SceneLayer(), [](SceneLayer* l) { return l->init(); });
     }
-    void onEnter() override
-    {
+    void onEnter() override {
         engine::Layer::onEnter();
         if (!listening) {
             listening = true;
             listenForKeys();
         }
     }
-    void onKeyReleased(engine::KeyCode key, engine::Event*) override
-    {
+    void onKeyReleased(engine::KeyCode key, engine::Event*) override {
         if (key != engine::KeyCode::Back || ActivityIndicator::me) return;
         if (PopupBase::TOTAL_POPUPS == 0 && !PopupBase::REMOVE_BACK_KEY) ++backActions;
         PopupBase::REMOVE_BACK_KEY = false;
@@ -73,8 +68,7 @@ private:
 
 class PopupFixture {
 public:
-    PopupFixture()
-    {
+    PopupFixture() {
         engine::FileUtils::addSearchPath(makeAssets());
         engine::MainQueue::shared().clear();
         PopupBase::initPopupBase();
@@ -84,8 +78,7 @@ public:
         app.director()->runWithScene(scene);
         app.step();
     }
-    ~PopupFixture()
-    {
+    ~PopupFixture() {
         PopupBase::initPopupBase();
         engine::MainQueue::shared().clear();
     }

@@ -18,8 +18,7 @@ namespace {
 
 class PopupTest : public ::testing::Test, public PopupFixture {
 protected:
-    PopupBase* open(int z = 100, bool modal = true)
-    {
+    PopupBase* open(int z = 100, bool modal = true) {
         return PopupBase::createWithLayer(layer, "Images/Common/sprDialog", z, modal);
     }
     size_t openPopups() const { return app.findAllByType<PopupBase>().size(); }
@@ -28,8 +27,7 @@ protected:
     engine::Vec2 corner() const { return engine::Vec2(5, 5); }
 };
 
-TEST_F(PopupTest, OpeningCountsModalPopupsOnly)
-{
+TEST_F(PopupTest, OpeningCountsModalPopupsOnly) {
     engine::LogCapture log;
     PopupBase::REMOVE_BACK_KEY = true;
     PopupBase* modal = open();
@@ -44,8 +42,7 @@ TEST_F(PopupTest, OpeningCountsModalPopupsOnly)
     EXPECT_EQ(quiet->getLocalZOrder(), 10);
 }
 
-TEST_F(PopupTest, OneBackPressClosesTheOnlyPopupAndNotTheScene)
-{
+TEST_F(PopupTest, OneBackPressClosesTheOnlyPopupAndNotTheScene) {
     open();
     app.step();
     app.pressBack();
@@ -60,8 +57,7 @@ TEST_F(PopupTest, OneBackPressClosesTheOnlyPopupAndNotTheScene)
     EXPECT_EQ(layer->backActions, 1) << "with no popup the scene acts";
 }
 
-TEST_F(PopupTest, TwoPopupsAndTheSceneOnOnePress)
-{
+TEST_F(PopupTest, TwoPopupsAndTheSceneOnOnePress) {
     open();
     open();
     app.step();
@@ -79,8 +75,7 @@ TEST_F(PopupTest, TwoPopupsAndTheSceneOnOnePress)
     EXPECT_EQ(layer->backActions, 1);
 }
 
-TEST_F(PopupTest, OtherKeysAdvanceTheCounterOncePerPopup)
-{
+TEST_F(PopupTest, OtherKeysAdvanceTheCounterOncePerPopup) {
     open();
     open();
     app.step();
@@ -94,8 +89,7 @@ TEST_F(PopupTest, OtherKeysAdvanceTheCounterOncePerPopup)
     EXPECT_EQ(openPopups(), 2u);
 }
 
-TEST_F(PopupTest, ClosingWithAButtonResetsTheCounter)
-{
+TEST_F(PopupTest, ClosingWithAButtonResetsTheCounter) {
     PopupBase* first = open();
     open();
     app.step();
@@ -108,8 +102,7 @@ TEST_F(PopupTest, ClosingWithAButtonResetsTheCounter)
     EXPECT_EQ(PopupBase::TOTAL_POPUPS, 1);
 }
 
-TEST_F(PopupTest, ClosingANonModalPopupNeverGoesBelowZero)
-{
+TEST_F(PopupTest, ClosingANonModalPopupNeverGoesBelowZero) {
     engine::LogCapture log;
     PopupBase* quiet = open(10, false);
     app.step();
@@ -118,8 +111,7 @@ TEST_F(PopupTest, ClosingANonModalPopupNeverGoesBelowZero)
     EXPECT_TRUE(log.contains("Popup Removed: 0"));
 }
 
-TEST_F(PopupTest, NonModalPopupIgnoresTapsAndTheBackKey)
-{
+TEST_F(PopupTest, NonModalPopupIgnoresTapsAndTheBackKey) {
     open(10, false);
     app.step();
     app.tap(corner());
@@ -128,8 +120,7 @@ TEST_F(PopupTest, NonModalPopupIgnoresTapsAndTheBackKey)
     EXPECT_EQ(layer->backActions, 1);
 }
 
-TEST_F(PopupTest, TapOutsideThePanelClosesInsideDoesNot)
-{
+TEST_F(PopupTest, TapOutsideThePanelClosesInsideDoesNot) {
     open();
     app.step();
     app.tap(centre());
@@ -140,8 +131,7 @@ TEST_F(PopupTest, TapOutsideThePanelClosesInsideDoesNot)
     EXPECT_FALSE(PopupBase::REMOVE_BACK_KEY);
 }
 
-TEST_F(PopupTest, OpeningBounceEndsAtTheFittedScale)
-{
+TEST_F(PopupTest, OpeningBounceEndsAtTheFittedScale) {
     PopupBase* popup = open();
     engine::Node* panel = popup->getPanel();
     EXPECT_FLOAT_EQ(panel->getScale(), 0);
@@ -164,8 +154,7 @@ public:
     std::vector<std::string> calls;
 };
 
-TEST_F(PopupTest, AlertButtonsArePlacedByTheCancelFlag)
-{
+TEST_F(PopupTest, AlertButtonsArePlacedByTheCancelFlag) {
     AlertView* single = AlertView::createWithLayer(layer, "One", 1, false, -1);
     EXPECT_EQ(single->getOkButton()->getPosition(), engine::Vec2(282, 139));
     EXPECT_EQ(single->getCancelButton(), nullptr);
@@ -177,8 +166,7 @@ TEST_F(PopupTest, AlertButtonsArePlacedByTheCancelFlag)
     EXPECT_EQ(PopupBase::TOTAL_POPUPS, 2);
 }
 
-TEST_F(PopupTest, AlertAnswersTheDelegateAfterItHasClosed)
-{
+TEST_F(PopupTest, AlertAnswersTheDelegateAfterItHasClosed) {
     Delegate delegate;
     AlertView* alert = AlertView::createWithLayer(layer, "Quit?", 1, true, -1);
     alert->setDelegate(&delegate);
@@ -197,8 +185,7 @@ TEST_F(PopupTest, AlertAnswersTheDelegateAfterItHasClosed)
     EXPECT_EQ(delegate.calls, (std::vector<std::string>{"ok 1", "cancel -1"}));
 }
 
-TEST_F(PopupTest, AlertClosedOutsideOrByBackCallsNoDelegate)
-{
+TEST_F(PopupTest, AlertClosedOutsideOrByBackCallsNoDelegate) {
     Delegate delegate;
     AlertView::createWithLayer(layer, "Hi", 1, true, 2)->setDelegate(&delegate);
     app.advance(1.0f);
@@ -210,8 +197,7 @@ TEST_F(PopupTest, AlertClosedOutsideOrByBackCallsNoDelegate)
     EXPECT_TRUE(delegate.calls.empty());
 }
 
-TEST_F(PopupTest, IndicatorBlocksTapsBackKeyAndButtons)
-{
+TEST_F(PopupTest, IndicatorBlocksTapsBackKeyAndButtons) {
     Delegate delegate;
     AlertView* alert = AlertView::createWithLayer(layer, "Wait", 1, false, 0);
     alert->setDelegate(&delegate);
@@ -235,8 +221,7 @@ TEST_F(PopupTest, IndicatorBlocksTapsBackKeyAndButtons)
     EXPECT_EQ(openPopups(), 0u);
 }
 
-TEST_F(PopupTest, IndicatorSpinsThirtyDegreesTenTimesASecond)
-{
+TEST_F(PopupTest, IndicatorSpinsThirtyDegreesTenTimesASecond) {
     ActivityIndicator* indicator = ActivityIndicator::getInstance();
     indicator->startAnimating(layer);
     EXPECT_TRUE(indicator->isAnimating());
@@ -253,16 +238,14 @@ TEST_F(PopupTest, IndicatorSpinsThirtyDegreesTenTimesASecond)
     EXPECT_EQ(ActivityIndicator::me, nullptr);
 }
 
-TEST_F(PopupTest, StopWithoutIndicatorChangesNothing)
-{
+TEST_F(PopupTest, StopWithoutIndicatorChangesNothing) {
     ActivityIndicator::getInstance()->stopAnimating();
     EXPECT_EQ(ActivityIndicator::me, nullptr) << "an instance that was never shown is not on screen";
     app.step();
     EXPECT_EQ(ActivityIndicator::me, nullptr);
 }
 
-TEST_F(PopupTest, IndicatorGoesWithItsScreen)
-{
+TEST_F(PopupTest, IndicatorGoesWithItsScreen) {
     engine::Layer* screen = engine::Layer::create();
     layer->addChild(screen);
     ActivityIndicator::getInstance()->startAnimating(screen);

@@ -9,13 +9,13 @@ namespace {
 std::string currentPath;
 
 std::unique_ptr<lustrax::server::Storage> openSqlite(bool fresh) {
-  if (fresh) {
-    // One folder per test process; gone when the process ends.
-    static testsupport::TempDir dir("lustrax-storage");
-    static int counter = 0;
-    currentPath = dir / ("t" + std::to_string(++counter) + ".sqlite");
-  }
-  return lustrax::server::openSqliteStorage(currentPath);
+    if (fresh) {
+        // One folder per test process; gone when the process ends.
+        static testsupport::TempDir dir("lustrax-storage");
+        static int counter = 0;
+        currentPath = dir / ("t" + std::to_string(++counter) + ".sqlite");
+    }
+    return lustrax::server::openSqliteStorage(currentPath);
 }
 
 }  // namespace
@@ -24,26 +24,26 @@ INSTANTIATE_TEST_SUITE_P(Sqlite, StorageTest, ::testing::Values(StorageBackend{"
                          [](const auto& info) { return info.param.name; });
 
 TEST(SqliteStorage, RefusesADatabaseFromANewerServer) {
-  testsupport::TempDir dir("lustrax-storage-new");
-  std::string path = dir / "db.sqlite";
-  lustrax::server::openSqliteStorage(path).reset();
-  {
-    auto db = lustrax::server::openSqliteStorage(path);
-    EXPECT_GE(db->schemaVersion(), 1);
-  }
-  // Pretend a later server migrated the file.
-  sqlite3* raw = nullptr;
-  ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 999", nullptr, nullptr, nullptr), SQLITE_OK);
-  sqlite3_close(raw);
-  EXPECT_THROW(lustrax::server::openSqliteStorage(path), lustrax::server::StorageError);
+    testsupport::TempDir dir("lustrax-storage-new");
+    std::string path = dir / "db.sqlite";
+    lustrax::server::openSqliteStorage(path).reset();
+    {
+        auto db = lustrax::server::openSqliteStorage(path);
+        EXPECT_GE(db->schemaVersion(), 1);
+    }
+    // Pretend a later server migrated the file.
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &raw), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(raw, "PRAGMA user_version = 999", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(raw);
+    EXPECT_THROW(lustrax::server::openSqliteStorage(path), lustrax::server::StorageError);
 }
 
 TEST(OpenStorage, ChoosesTheBackEndByTheDbValue) {
-  EXPECT_THROW(lustrax::server::openStorage("mysql://x"), lustrax::server::StorageError);
-  EXPECT_THROW(lustrax::server::openStorage("sqlite:"), lustrax::server::StorageError);
-  testsupport::TempDir dir("lustrax-storage-open");
-  auto db = lustrax::server::openStorage("sqlite:" + (dir / "x.sqlite"));
-  EXPECT_GE(db->schemaVersion(), 1);
-  db.reset();
+    EXPECT_THROW(lustrax::server::openStorage("mysql://x"), lustrax::server::StorageError);
+    EXPECT_THROW(lustrax::server::openStorage("sqlite:"), lustrax::server::StorageError);
+    testsupport::TempDir dir("lustrax-storage-open");
+    auto db = lustrax::server::openStorage("sqlite:" + (dir / "x.sqlite"));
+    EXPECT_GE(db->schemaVersion(), 1);
+    db.reset();
 }

@@ -10,186 +10,186 @@
 using namespace lustrax::server;
 
 Player StorageTest::makePlayer(const std::string& name) {
-  auto p = db->createPlayer(NewPlayer{name, name + "@example.org", "hash-of-" + name, "", 1000});
-  EXPECT_TRUE(p.has_value()) << name;
-  return p.value_or(Player{});
+    auto p = db->createPlayer(NewPlayer{name, name + "@example.org", "hash-of-" + name, "", 1000});
+    EXPECT_TRUE(p.has_value()) << name;
+    return p.value_or(Player{});
 }
 
 TEST_P(StorageTest, MigrationsRunOnceAndKeepTheDataOnReopen) {
-  int version = db->schemaVersion();
-  EXPECT_GE(version, 1);
-  Player p = makePlayer("Alice");
-  db->addKeyHash(p.id, "h1", 5, 4);
-  reopen();
-  EXPECT_EQ(db->schemaVersion(), version);
-  auto again = db->findPlayerByName("Alice");
-  ASSERT_TRUE(again);
-  EXPECT_EQ(again->id, p.id);
-  EXPECT_TRUE(db->findPlayerByKeyHash("h1"));
+    int version = db->schemaVersion();
+    EXPECT_GE(version, 1);
+    Player p = makePlayer("Alice");
+    db->addKeyHash(p.id, "h1", 5, 4);
+    reopen();
+    EXPECT_EQ(db->schemaVersion(), version);
+    auto again = db->findPlayerByName("Alice");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->id, p.id);
+    EXPECT_TRUE(db->findPlayerByKeyHash("h1"));
 }
 
 TEST_P(StorageTest, NamesAreUniqueWhateverTheirCase) {
-  Player p = makePlayer("Alice");
-  EXPECT_FALSE(db->createPlayer(NewPlayer{"aLICE", "x@example.org", "h", "", 1}));
-  auto found = db->findPlayerByName("ALICE");
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->id, p.id);
-  EXPECT_EQ(found->name, "Alice");  // the registered spelling
-  EXPECT_EQ(found->email, "Alice@example.org");
-  EXPECT_FALSE(db->findPlayerByName("Alic"));
-  auto byId = db->findPlayerById(p.id);
-  ASSERT_TRUE(byId);
-  EXPECT_EQ(byId->name, "Alice");
-  EXPECT_FALSE(db->findPlayerById(p.id + 1000));
-  auto account = db->findAccountByName("alice");
-  ASSERT_TRUE(account);
-  EXPECT_EQ(account->passwordHash, "hash-of-Alice");
+    Player p = makePlayer("Alice");
+    EXPECT_FALSE(db->createPlayer(NewPlayer{"aLICE", "x@example.org", "h", "", 1}));
+    auto found = db->findPlayerByName("ALICE");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, p.id);
+    EXPECT_EQ(found->name, "Alice");  // the registered spelling
+    EXPECT_EQ(found->email, "Alice@example.org");
+    EXPECT_FALSE(db->findPlayerByName("Alic"));
+    auto byId = db->findPlayerById(p.id);
+    ASSERT_TRUE(byId);
+    EXPECT_EQ(byId->name, "Alice");
+    EXPECT_FALSE(db->findPlayerById(p.id + 1000));
+    auto account = db->findAccountByName("alice");
+    ASSERT_TRUE(account);
+    EXPECT_EQ(account->passwordHash, "hash-of-Alice");
 }
 
 TEST_P(StorageTest, TextValuesComeBackByteForByte) {
-  // Values that would change a query if they were spliced into its text.
-  const std::vector<std::string> values = {
-      "Robert'); DROP TABLE players;--", "a\"b\\c", "100% _done_", "\xc3\xa9t\xc3\xa9 \xe2\x9c\x93", "' OR '1'='1"};
-  for (const auto& v : values) {
-    Player p = makePlayer(v);
-    db->setTagline(p.id, v);
-    db->setImageUrl(p.id, "https://example.org/" + v);
-    auto back = db->findPlayerByName(v);
-    ASSERT_TRUE(back) << v;
-    EXPECT_EQ(back->name, v);
-    EXPECT_EQ(back->tagline, v);
-    EXPECT_EQ(back->imageUrl, "https://example.org/" + v);
-  }
-  EXPECT_FALSE(db->findPlayerByName("%"));  // no pattern matching
-  EXPECT_EQ(db->results(0, 0, 10).size(), 0u);  // the tables are all still there
+    // Values that would change a query if they were spliced into its text.
+    const std::vector<std::string> values = {"Robert'); DROP TABLE players;--", "a\"b\\c", "100% _done_",
+                                             "\xc3\xa9t\xc3\xa9 \xe2\x9c\x93", "' OR '1'='1"};
+    for (const auto& v : values) {
+        Player p = makePlayer(v);
+        db->setTagline(p.id, v);
+        db->setImageUrl(p.id, "https://example.org/" + v);
+        auto back = db->findPlayerByName(v);
+        ASSERT_TRUE(back) << v;
+        EXPECT_EQ(back->name, v);
+        EXPECT_EQ(back->tagline, v);
+        EXPECT_EQ(back->imageUrl, "https://example.org/" + v);
+    }
+    EXPECT_FALSE(db->findPlayerByName("%"));      // no pattern matching
+    EXPECT_EQ(db->results(0, 0, 10).size(), 0u);  // the tables are all still there
 }
 
 TEST_P(StorageTest, ProfileSettersChangeOnlyTheirPlayer) {
-  Player a = makePlayer("Alice"), b = makePlayer("Bob");
-  db->setTagline(a.id, "hello");
-  db->setCountry(a.id, "DE");
-  db->setImageUrl(a.id, "https://example.org/a.png");
-  auto ra = db->findPlayerById(a.id), rb = db->findPlayerById(b.id);
-  EXPECT_EQ(ra->tagline, "hello");
-  EXPECT_EQ(ra->country, "DE");
-  EXPECT_EQ(ra->imageUrl, "https://example.org/a.png");
-  EXPECT_EQ(rb->tagline, "");
-  EXPECT_EQ(rb->country, "");
-  EXPECT_EQ(rb->imageUrl, "");
+    Player a = makePlayer("Alice"), b = makePlayer("Bob");
+    db->setTagline(a.id, "hello");
+    db->setCountry(a.id, "DE");
+    db->setImageUrl(a.id, "https://example.org/a.png");
+    auto ra = db->findPlayerById(a.id), rb = db->findPlayerById(b.id);
+    EXPECT_EQ(ra->tagline, "hello");
+    EXPECT_EQ(ra->country, "DE");
+    EXPECT_EQ(ra->imageUrl, "https://example.org/a.png");
+    EXPECT_EQ(rb->tagline, "");
+    EXPECT_EQ(rb->country, "");
+    EXPECT_EQ(rb->imageUrl, "");
 }
 
 TEST_P(StorageTest, KeyHashesFindTheirPlayerAndOnlyTheNewestAreKept) {
-  Player a = makePlayer("Alice"), b = makePlayer("Bob");
-  for (int i = 1; i <= 4; ++i) db->addKeyHash(a.id, "a" + std::to_string(i), i * 10, 3);
-  db->addKeyHash(b.id, "b1", 5, 3);
-  EXPECT_FALSE(db->findPlayerByKeyHash("a1"));  // the oldest of four, beyond three
-  for (const char* k : {"a2", "a3", "a4"}) {
-    auto p = db->findPlayerByKeyHash(k);
-    ASSERT_TRUE(p) << k;
-    EXPECT_EQ(p->id, a.id);
-  }
-  ASSERT_TRUE(db->findPlayerByKeyHash("b1"));
-  EXPECT_EQ(db->findPlayerByKeyHash("b1")->id, b.id);
-  EXPECT_FALSE(db->findPlayerByKeyHash(""));
+    Player a = makePlayer("Alice"), b = makePlayer("Bob");
+    for (int i = 1; i <= 4; ++i) db->addKeyHash(a.id, "a" + std::to_string(i), i * 10, 3);
+    db->addKeyHash(b.id, "b1", 5, 3);
+    EXPECT_FALSE(db->findPlayerByKeyHash("a1"));  // the oldest of four, beyond three
+    for (const char* k : {"a2", "a3", "a4"}) {
+        auto p = db->findPlayerByKeyHash(k);
+        ASSERT_TRUE(p) << k;
+        EXPECT_EQ(p->id, a.id);
+    }
+    ASSERT_TRUE(db->findPlayerByKeyHash("b1"));
+    EXPECT_EQ(db->findPlayerByKeyHash("b1")->id, b.id);
+    EXPECT_FALSE(db->findPlayerByKeyHash(""));
 }
 
 TEST_P(StorageTest, AScoreCountsOncePerGameAndUpdatesTheTotals) {
-  Player a = makePlayer("Alice");
-  EXPECT_EQ(db->recordScore({a.id, 7, 500, 90, 0, 100}), RecordResult::Accepted);
-  EXPECT_EQ(db->recordScore({a.id, 7, 900, 99, 0, 101}), RecordResult::Duplicate);
-  EXPECT_EQ(db->recordScore({a.id, 8, 300, 120, 0, 200}), RecordResult::Accepted);
-  EXPECT_EQ(db->recordScore({a.id, 6, 100, 10, 0, 300}), RecordResult::Accepted);  // a late, older game
-  PlayerStats s = db->stats(a.id, 50);
-  EXPECT_EQ(s.games, 3);
-  EXPECT_EQ(s.totalScore, 900);
-  EXPECT_EQ(s.totalGems, 220);
-  EXPECT_EQ(s.bestScore, 500);
-  EXPECT_EQ(s.bestGems, 120);
-  EXPECT_EQ(s.recentScores, (std::vector<std::int64_t>{100, 500, 300}));  // by game, oldest first
-  EXPECT_EQ(db->stats(a.id, 2).recentScores, (std::vector<std::int64_t>{500, 300}));
-  EXPECT_EQ(db->stats(a.id, 0).recentScores, std::vector<std::int64_t>{});
-  PlayerStats none = db->stats(makePlayer("Bob").id, 50);
-  EXPECT_EQ(none.games, 0);
-  EXPECT_EQ(none.bestScore, 0);
-  EXPECT_TRUE(none.recentScores.empty());
+    Player a = makePlayer("Alice");
+    EXPECT_EQ(db->recordScore({a.id, 7, 500, 90, 0, 100}), RecordResult::Accepted);
+    EXPECT_EQ(db->recordScore({a.id, 7, 900, 99, 0, 101}), RecordResult::Duplicate);
+    EXPECT_EQ(db->recordScore({a.id, 8, 300, 120, 0, 200}), RecordResult::Accepted);
+    EXPECT_EQ(db->recordScore({a.id, 6, 100, 10, 0, 300}), RecordResult::Accepted);  // a late, older game
+    PlayerStats s = db->stats(a.id, 50);
+    EXPECT_EQ(s.games, 3);
+    EXPECT_EQ(s.totalScore, 900);
+    EXPECT_EQ(s.totalGems, 220);
+    EXPECT_EQ(s.bestScore, 500);
+    EXPECT_EQ(s.bestGems, 120);
+    EXPECT_EQ(s.recentScores, (std::vector<std::int64_t>{100, 500, 300}));  // by game, oldest first
+    EXPECT_EQ(db->stats(a.id, 2).recentScores, (std::vector<std::int64_t>{500, 300}));
+    EXPECT_EQ(db->stats(a.id, 0).recentScores, std::vector<std::int64_t>{});
+    PlayerStats none = db->stats(makePlayer("Bob").id, 50);
+    EXPECT_EQ(none.games, 0);
+    EXPECT_EQ(none.bestScore, 0);
+    EXPECT_TRUE(none.recentScores.empty());
 }
 
 TEST_P(StorageTest, ResultsAreOneGameAndLeagueBestFirstAndCapped) {
-  std::vector<Player> ps;
-  for (int i = 0; i < 6; ++i) ps.push_back(makePlayer("P" + std::to_string(i)));
-  db->setTagline(ps[0].id, "top");
-  db->setCountry(ps[0].id, "FR");
-  db->recordScore({ps[0].id, 10, 900, 50, 2, 1000});
-  db->recordScore({ps[1].id, 10, 700, 40, 2, 1001});
-  db->recordScore({ps[2].id, 10, 700, 41, 2, 999});   // same score, posted earlier: ranks first
-  db->recordScore({ps[3].id, 10, 800, 42, 3, 1000});  // another league
-  db->recordScore({ps[4].id, 11, 950, 43, 2, 1000});  // another game
-  db->recordScore({ps[5].id, 10, 100, 44, 2, 1000});
-  auto rows = db->results(10, 2, 100);
-  ASSERT_EQ(rows.size(), 4u);
-  EXPECT_EQ(rows[0].name, "P0");
-  EXPECT_EQ(rows[0].tagline, "top");
-  EXPECT_EQ(rows[0].country, "FR");
-  EXPECT_EQ(rows[0].score, 900);
-  EXPECT_EQ(rows[0].gems, 50);
-  EXPECT_EQ(rows[1].name, "P2");
-  EXPECT_EQ(rows[2].name, "P1");
-  EXPECT_EQ(rows[3].name, "P5");
-  EXPECT_EQ(db->results(10, 2, 2).size(), 2u);
-  EXPECT_TRUE(db->results(12, 2, 100).empty());
-  ASSERT_EQ(db->results(10, 3, 100).size(), 1u);
+    std::vector<Player> ps;
+    for (int i = 0; i < 6; ++i) ps.push_back(makePlayer("P" + std::to_string(i)));
+    db->setTagline(ps[0].id, "top");
+    db->setCountry(ps[0].id, "FR");
+    db->recordScore({ps[0].id, 10, 900, 50, 2, 1000});
+    db->recordScore({ps[1].id, 10, 700, 40, 2, 1001});
+    db->recordScore({ps[2].id, 10, 700, 41, 2, 999});   // same score, posted earlier: ranks first
+    db->recordScore({ps[3].id, 10, 800, 42, 3, 1000});  // another league
+    db->recordScore({ps[4].id, 11, 950, 43, 2, 1000});  // another game
+    db->recordScore({ps[5].id, 10, 100, 44, 2, 1000});
+    auto rows = db->results(10, 2, 100);
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0].name, "P0");
+    EXPECT_EQ(rows[0].tagline, "top");
+    EXPECT_EQ(rows[0].country, "FR");
+    EXPECT_EQ(rows[0].score, 900);
+    EXPECT_EQ(rows[0].gems, 50);
+    EXPECT_EQ(rows[1].name, "P2");
+    EXPECT_EQ(rows[2].name, "P1");
+    EXPECT_EQ(rows[3].name, "P5");
+    EXPECT_EQ(db->results(10, 2, 2).size(), 2u);
+    EXPECT_TRUE(db->results(12, 2, 100).empty());
+    ASSERT_EQ(db->results(10, 3, 100).size(), 1u);
 }
 
 TEST_P(StorageTest, FriendAndBanListsAreSeparateAndOrderedByName) {
-  Player me = makePlayer("me"), zed = makePlayer("Zed"), amy = makePlayer("amy"), bob = makePlayer("Bob");
-  EXPECT_TRUE(db->addToList(ListKind::Friends, me.id, zed.id));
-  EXPECT_TRUE(db->addToList(ListKind::Friends, me.id, amy.id));
-  EXPECT_FALSE(db->addToList(ListKind::Friends, me.id, amy.id));
-  EXPECT_TRUE(db->addToList(ListKind::TaglineBans, me.id, bob.id));
-  EXPECT_EQ(db->list(ListKind::Friends, me.id), (std::vector<std::string>{"amy", "Zed"}));
-  EXPECT_EQ(db->list(ListKind::TaglineBans, me.id), (std::vector<std::string>{"Bob"}));
-  EXPECT_TRUE(db->list(ListKind::Friends, zed.id).empty());  // lists are one-way
-  EXPECT_TRUE(db->inList(ListKind::Friends, me.id, zed.id));
-  EXPECT_FALSE(db->inList(ListKind::TaglineBans, me.id, zed.id));
-  EXPECT_TRUE(db->removeFromList(ListKind::Friends, me.id, zed.id));
-  EXPECT_FALSE(db->removeFromList(ListKind::Friends, me.id, zed.id));
-  EXPECT_FALSE(db->removeFromList(ListKind::Friends, me.id, bob.id));  // banned, not a friend
-  EXPECT_EQ(db->list(ListKind::Friends, me.id), (std::vector<std::string>{"amy"}));
+    Player me = makePlayer("me"), zed = makePlayer("Zed"), amy = makePlayer("amy"), bob = makePlayer("Bob");
+    EXPECT_TRUE(db->addToList(ListKind::Friends, me.id, zed.id));
+    EXPECT_TRUE(db->addToList(ListKind::Friends, me.id, amy.id));
+    EXPECT_FALSE(db->addToList(ListKind::Friends, me.id, amy.id));
+    EXPECT_TRUE(db->addToList(ListKind::TaglineBans, me.id, bob.id));
+    EXPECT_EQ(db->list(ListKind::Friends, me.id), (std::vector<std::string>{"amy", "Zed"}));
+    EXPECT_EQ(db->list(ListKind::TaglineBans, me.id), (std::vector<std::string>{"Bob"}));
+    EXPECT_TRUE(db->list(ListKind::Friends, zed.id).empty());  // lists are one-way
+    EXPECT_TRUE(db->inList(ListKind::Friends, me.id, zed.id));
+    EXPECT_FALSE(db->inList(ListKind::TaglineBans, me.id, zed.id));
+    EXPECT_TRUE(db->removeFromList(ListKind::Friends, me.id, zed.id));
+    EXPECT_FALSE(db->removeFromList(ListKind::Friends, me.id, zed.id));
+    EXPECT_FALSE(db->removeFromList(ListKind::Friends, me.id, bob.id));  // banned, not a friend
+    EXPECT_EQ(db->list(ListKind::Friends, me.id), (std::vector<std::string>{"amy"}));
 }
 
 TEST_P(StorageTest, OneReportPerReporterTargetAndKind) {
-  Player a = makePlayer("Alice"), b = makePlayer("Bob"), c = makePlayer("Carol");
-  EXPECT_TRUE(db->addReport({a.id, b.id, "name", "Bob", 10}));
-  EXPECT_FALSE(db->addReport({a.id, b.id, "name", "Bob", 11}));
-  EXPECT_TRUE(db->addReport({a.id, b.id, "tagline", "rude words", 12}));
-  EXPECT_TRUE(db->addReport({c.id, b.id, "name", "Bob", 13}));
-  auto rs = db->reports(10);
-  ASSERT_EQ(rs.size(), 3u);
-  EXPECT_EQ(rs[0].reporterId, c.id);  // newest first
-  EXPECT_EQ(rs[1].kind, "tagline");
-  EXPECT_EQ(rs[1].reported, "rude words");
-  EXPECT_EQ(rs[2].createdMs, 10);
-  EXPECT_EQ(db->reports(1).size(), 1u);
+    Player a = makePlayer("Alice"), b = makePlayer("Bob"), c = makePlayer("Carol");
+    EXPECT_TRUE(db->addReport({a.id, b.id, "name", "Bob", 10}));
+    EXPECT_FALSE(db->addReport({a.id, b.id, "name", "Bob", 11}));
+    EXPECT_TRUE(db->addReport({a.id, b.id, "tagline", "rude words", 12}));
+    EXPECT_TRUE(db->addReport({c.id, b.id, "name", "Bob", 13}));
+    auto rs = db->reports(10);
+    ASSERT_EQ(rs.size(), 3u);
+    EXPECT_EQ(rs[0].reporterId, c.id);  // newest first
+    EXPECT_EQ(rs[1].kind, "tagline");
+    EXPECT_EQ(rs[1].reported, "rude words");
+    EXPECT_EQ(rs[2].createdMs, 10);
+    EXPECT_EQ(db->reports(1).size(), 1u);
 }
 
 TEST_P(StorageTest, ConcurrentScoresFromManyThreadsAllCount) {
-  const int threads = 8, perThread = 25;
-  std::vector<Player> ps;
-  for (int t = 0; t < threads; ++t) ps.push_back(makePlayer("T" + std::to_string(t)));
-  std::atomic<int> accepted{0};
-  std::vector<std::thread> pool;
-  for (int t = 0; t < threads; ++t) {
-    pool.emplace_back([&, t] {
-      for (int g = 0; g < perThread; ++g) {
-        if (db->recordScore({ps[t].id, g, 10, 1, 0, g}) == RecordResult::Accepted) ++accepted;
-        // Reads interleaved with the writes of the others.
-        db->results(g, 0, 100);
-        db->findPlayerById(ps[(t + 1) % threads].id);
-      }
-    });
-  }
-  for (auto& th : pool) th.join();
-  EXPECT_EQ(accepted.load(), threads * perThread);
-  for (const auto& p : ps) EXPECT_EQ(db->stats(p.id, 50).totalScore, 10 * perThread);
-  EXPECT_EQ(db->results(3, 0, 100).size(), static_cast<std::size_t>(threads));
+    const int threads = 8, perThread = 25;
+    std::vector<Player> ps;
+    for (int t = 0; t < threads; ++t) ps.push_back(makePlayer("T" + std::to_string(t)));
+    std::atomic<int> accepted{0};
+    std::vector<std::thread> pool;
+    for (int t = 0; t < threads; ++t) {
+        pool.emplace_back([&, t] {
+            for (int g = 0; g < perThread; ++g) {
+                if (db->recordScore({ps[t].id, g, 10, 1, 0, g}) == RecordResult::Accepted) ++accepted;
+                // Reads interleaved with the writes of the others.
+                db->results(g, 0, 100);
+                db->findPlayerById(ps[(t + 1) % threads].id);
+            }
+        });
+    }
+    for (auto& th : pool) th.join();
+    EXPECT_EQ(accepted.load(), threads * perThread);
+    for (const auto& p : ps) EXPECT_EQ(db->stats(p.id, 50).totalScore, 10 * perThread);
+    EXPECT_EQ(db->results(3, 0, 100).size(), static_cast<std::size_t>(threads));
 }

@@ -14,21 +14,21 @@
 #include "server/storage/Storage.h"
 
 struct StorageBackend {
-  std::string name;
-  std::function<std::unique_ptr<lustrax::server::Storage>(bool fresh)> open;
+    std::string name;
+    std::function<std::unique_ptr<lustrax::server::Storage>(bool fresh)> open;
 };
 
 inline std::string PrintToString(const StorageBackend& b) { return b.name; }
 
 class StorageTest : public ::testing::TestWithParam<StorageBackend> {
- protected:
-  void SetUp() override { db = GetParam().open(true); }
-  void reopen() {
-    db.reset();
-    db = GetParam().open(false);
-  }
-  // A player with a unique-enough e-mail; fails the test when the name is taken.
-  lustrax::server::Player makePlayer(const std::string& name);
+protected:
+    void SetUp() override { db = GetParam().open(true); }
+    void reopen() {
+        db.reset();
+        db = GetParam().open(false);
+    }
+    // A player with a unique-enough e-mail; fails the test when the name is taken.
+    lustrax::server::Player makePlayer(const std::string& name);
 
-  std::unique_ptr<lustrax::server::Storage> db;
+    std::unique_ptr<lustrax::server::Storage> db;
 };

@@ -31,13 +31,20 @@ std::string trim(const std::string& text) {
 
 const char* reason(int status) {
     switch (status) {
-        case 200: return "OK";
-        case 204: return "No Content";
-        case 400: return "Bad Request";
-        case 404: return "Not Found";
-        case 500: return "Internal Server Error";
-        case 503: return "Service Unavailable";
-        default: return "Status";
+        case 200:
+            return "OK";
+        case 204:
+            return "No Content";
+        case 400:
+            return "Bad Request";
+        case 404:
+            return "Not Found";
+        case 500:
+            return "Internal Server Error";
+        case 503:
+            return "Service Unavailable";
+        default:
+            return "Status";
     }
 }
 
@@ -122,7 +129,8 @@ size_t TestHttpServer::requestCount() const {
 
 bool TestHttpServer::waitForRequests(size_t count, int timeoutMs) const {
     std::unique_lock<std::mutex> lock(mutex_);
-    return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs), [&] { return requests_.size() >= count; });
+    return arrived_.wait_for(lock, std::chrono::milliseconds(timeoutMs),
+                             [&] { return requests_.size() >= count; });
 }
 
 bool TestHttpServer::sleepUnlessStopping(int ms) const {
@@ -143,8 +151,7 @@ void TestHttpServer::acceptLoop() {
         int connection = ++accepted_;
         int now = ++open_;
         int seen = maxOpen_.load();
-        while (now > seen && !maxOpen_.compare_exchange_weak(seen, now)) {
-        }
+        while (now > seen && !maxOpen_.compare_exchange_weak(seen, now)) {}
         std::lock_guard<std::mutex> lock(mutex_);
         connectionThreads_.emplace_back([this, fd, connection] { serve(fd, connection); });
     }
@@ -197,7 +204,8 @@ void TestHttpServer::serve(int fd, int connection) {
             if (next == std::string::npos) next = head.size();
             std::string line = head.substr(position, next - position);
             size_t colon = line.find(':');
-            if (colon != std::string::npos) request.headers[lower(line.substr(0, colon))] = trim(line.substr(colon + 1));
+            if (colon != std::string::npos)
+                request.headers[lower(line.substr(0, colon))] = trim(line.substr(colon + 1));
             position = next + 2;
         }
         size_t contentLength = 0;
@@ -230,8 +238,8 @@ void TestHttpServer::serve(int fd, int connection) {
             (connectionHeader != request.headers.end() && lower(connectionHeader->second) == "close")) {
             keepOpen = false;
         }
-        std::string response = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) + "\r\n" +
-                               "Content-Type: " + answer.contentType + "\r\n" +
+        std::string response = "HTTP/1.1 " + std::to_string(answer.status) + " " + reason(answer.status) +
+                               "\r\n" + "Content-Type: " + answer.contentType + "\r\n" +
                                "Content-Length: " + std::to_string(answer.body.size()) + "\r\n" +
                                (keepOpen ? "Connection: keep-alive\r\n" : "Connection: close\r\n") + "\r\n" +
                                answer.body;

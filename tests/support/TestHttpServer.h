@@ -19,7 +19,7 @@ struct TestHttpRequest {
     std::string query;                           // after '?', "" when none
     std::map<std::string, std::string> headers;  // names in lower case
     std::string body;
-    int connection = 0;                          // 1, 2, ... in the order connections were accepted
+    int connection = 0;  // 1, 2, ... in the order connections were accepted
 };
 
 struct TestHttpReply {

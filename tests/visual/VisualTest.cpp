@@ -6,11 +6,11 @@
 
 #include <algorithm>
 #include <chrono>
-#include <thread>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/GameState.h"
@@ -57,21 +57,19 @@ struct ScreenSize {
 std::string sizeName(const ScreenSize& s) { return std::to_string(s.width) + "x" + std::to_string(s.height); }
 
 // The node's own box (content size) in world coordinates.
-Rect worldBox(const engine::Node* node)
-{
+Rect worldBox(const engine::Node* node) {
     return node->getNodeToWorldTransform().apply(Rect(engine::Vec2(0, 0), node->getContentSize()));
 }
 
-std::string describe(const Rect& r)
-{
+std::string describe(const Rect& r) {
     char text[96];
-    std::snprintf(text, sizeof text, "(%.1f..%.1f, %.1f..%.1f)", r.getMinX(), r.getMaxX(), r.getMinY(), r.getMaxY());
+    std::snprintf(text, sizeof text, "(%.1f..%.1f, %.1f..%.1f)", r.getMinX(), r.getMaxX(), r.getMinY(),
+                  r.getMaxY());
     return text;
 }
 
 // Half a point of slack for rounding in the transforms.
-::testing::AssertionResult inside(const Rect& inner, const Rect& outer)
-{
+::testing::AssertionResult inside(const Rect& inner, const Rect& outer) {
     const float slack = 0.5f;
     if (inner.getMinX() >= outer.getMinX() - slack && inner.getMaxX() <= outer.getMaxX() + slack &&
         inner.getMinY() >= outer.getMinY() - slack && inner.getMaxY() <= outer.getMaxY() + slack)
@@ -79,8 +77,7 @@ std::string describe(const Rect& r)
     return ::testing::AssertionFailure() << describe(inner) << " is not inside " << describe(outer);
 }
 
-::testing::AssertionResult apart(const Rect& a, const Rect& b)
-{
+::testing::AssertionResult apart(const Rect& a, const Rect& b) {
     bool overlap = a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
                    b.getMinY() < a.getMaxY();
     if (!overlap) return ::testing::AssertionSuccess();
@@ -88,8 +85,7 @@ std::string describe(const Rect& r)
 }
 
 // The box of a label's drawn text (its bitmap, centred in the content box as the label draws it).
-Rect textBox(const engine::Label* label)
-{
+Rect textBox(const engine::Label* label) {
     engine::Size content = label->getContentSize();
     engine::Size text = label->getTextSize();
     float w = std::min(content.width, text.width), h = std::min(content.height, text.height);
@@ -99,15 +95,15 @@ Rect textBox(const engine::Label* label)
 
 class VisualTest : public ::testing::TestWithParam<ScreenSize> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const char* assets = std::getenv("LUSTRAX_ASSET_DIR");
         ASSERT_TRUE(assets && fs::exists(fs::path(assets) / "Images/Common/sprAlert.png"))
             << "the pictures need the generated asset folder (LUSTRAX_ASSET_DIR)";
         savedPaths = engine::FileUtils::searchPaths();
         engine::FileUtils::setSearchPaths({assets});
         size = GetParam();
-        app = std::make_unique<engine::HeadlessApp>(static_cast<float>(size.width), static_cast<float>(size.height));
+        app = std::make_unique<engine::HeadlessApp>(static_cast<float>(size.width),
+                                                    static_cast<float>(size.height));
         outDir = fs::current_path() / "visual";
         fs::create_directories(outDir);
         engine::FileUtils::setWritablePath(::testing::TempDir() + "lustrax-visual-tests");
@@ -121,8 +117,7 @@ protected:
         GAMETIME->setOffset(0);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         app.reset();
         engine::FontCache::clear();
         engine::MainQueue::shared().clear();
@@ -133,12 +128,13 @@ protected:
         engine::FileUtils::setSearchPaths(savedPaths);
     }
 
-    Rect screen() const { return Rect(0, 0, static_cast<float>(size.width), static_cast<float>(size.height)); }
+    Rect screen() const {
+        return Rect(0, 0, static_cast<float>(size.width), static_cast<float>(size.height));
+    }
     float fit() const { return getFitScale(); }
 
     // A plain scene to put popups on.
-    engine::Node* plainScene()
-    {
+    engine::Node* plainScene() {
         engine::Scene* scene = engine::Scene::create();
         auto* layer = engine::LayerColor::create(engine::Color4B(40, 60, 90, 255));
         scene->addChild(layer);
@@ -147,15 +143,13 @@ protected:
         return layer;
     }
 
-    void shot(const std::string& name)
-    {
+    void shot(const std::string& name) {
         std::string path = (outDir / (name + "_" + sizeName(size) + ".png")).string();
         ASSERT_TRUE(app->renderToPng(path)) << path;
     }
 
     // A popup's panel after the bounce: whole, on screen, centred, at the fit scale.
-    void expectPanelSettled(PopupBase* popup)
-    {
+    void expectPanelSettled(PopupBase* popup) {
         engine::Node* panel = popup->getPanel();
         EXPECT_FLOAT_EQ(panel->getScale(), fit()) << "the bounce ends at the fit scale";
         Rect box = worldBox(panel);
@@ -165,8 +159,7 @@ protected:
     }
 
     // An alert: panel settled, buttons and message inside the panel and clear of one another.
-    void expectAlertLaidOut(AlertView* alert)
-    {
+    void expectAlertLaidOut(AlertView* alert) {
         expectPanelSettled(alert);
         Rect panel = worldBox(alert->getPanel());
         Rect ok = worldBox(alert->getOkButton());
@@ -207,19 +200,21 @@ struct AlertCase {
 const AlertCase kAlerts[] = {
     {"alert_ok", "Your lives are full again.", false},
     {"alert_ok_cancel", "Would you like to quit game now?", true},
-    {"alert_long", "The server could not be reached. Please check your connection to the internet and try "
-                   "again in a moment; your score of this game is kept on the phone until then.",
+    {"alert_long",
+     "The server could not be reached. Please check your connection to the internet and try "
+     "again in a moment; your score of this game is kept on the phone until then.",
      true},
     // Longer than the room above the buttons at the alert's font size.
     {"alert_very_long",
-     "Your purchase could not be completed because the store did not answer in time. Nothing has been charged. "
-     "Please check your connection to the internet and try again; if this keeps happening, write to us from the "
+     "Your purchase could not be completed because the store did not answer in time. Nothing has been "
+     "charged. "
+     "Please check your connection to the internet and try again; if this keeps happening, write to us from "
+     "the "
      "help pages and tell us the time it happened.",
      true},
 };
 
-TEST_P(VisualTest, AlertsOneAndTwoButtonsAndALongMessage)
-{
+TEST_P(VisualTest, AlertsOneAndTwoButtonsAndALongMessage) {
     for (const AlertCase& c : kAlerts) {
         SCOPED_TRACE(c.name);
         engine::Node* layer = plainScene();
@@ -232,8 +227,7 @@ TEST_P(VisualTest, AlertsOneAndTwoButtonsAndALongMessage)
     }
 }
 
-TEST_P(VisualTest, PopupBounceStartsAtZeroAndEndsAtTheFitScale)
-{
+TEST_P(VisualTest, PopupBounceStartsAtZeroAndEndsAtTheFitScale) {
     engine::Node* layer = plainScene();
     PopupBase* popup = PopupBase::createWithLayer(layer, "Images/Common/sprDialog", 100, true);
     EXPECT_FLOAT_EQ(popup->getPanel()->getScale(), 0.0f);
@@ -244,8 +238,7 @@ TEST_P(VisualTest, PopupBounceStartsAtZeroAndEndsAtTheFitScale)
     expectPanelSettled(popup);
 }
 
-TEST_P(VisualTest, ActivityIndicatorOverAScene)
-{
+TEST_P(VisualTest, ActivityIndicatorOverAScene) {
     app->director()->runWithScene(StartScene::createScene());
     app->step();
     engine::Node* layer = app->findByName("StartScene");
@@ -265,8 +258,7 @@ TEST_P(VisualTest, ActivityIndicatorOverAScene)
 
 // ---- the desktop platform's popups -------------------------------------------------------------
 
-TEST_P(VisualTest, TestStoreDialog)
-{
+TEST_P(VisualTest, TestStoreDialog) {
     plainScene();
     JNITool::gojava(kBridgeClassPath, "buy", "", 5, 0);
     auto* dialog = static_cast<AlertView*>(app->findByName("TestStore"));
@@ -277,8 +269,7 @@ TEST_P(VisualTest, TestStoreDialog)
     dialog->onCancel(false);
 }
 
-TEST_P(VisualTest, RewardClipPopup)
-{
+TEST_P(VisualTest, RewardClipPopup) {
     engine::Node* layer = plainScene();
     RewardClipPopup* clip = RewardClipPopup::createWithLayer(layer, 5.0f);
     app->advance(1.0f);
@@ -297,8 +288,7 @@ TEST_P(VisualTest, RewardClipPopup)
     clip->skip();
 }
 
-TEST_P(VisualTest, HouseBanner)
-{
+TEST_P(VisualTest, HouseBanner) {
     plainScene();
     JNITool::gojava(kBridgeClassPath, "showBanner", "", 0, 0);
     engine::Node* banner = DesktopPlatform::getBanner();
@@ -308,7 +298,8 @@ TEST_P(VisualTest, HouseBanner)
     Rect box = worldBox(banner);
     EXPECT_TRUE(inside(box, screen()));
     EXPECT_NEAR(box.size.width, static_cast<float>(size.width), 0.5f) << "the banner spans the screen";
-    auto* text = app->find([&](engine::Node* n) { return dynamic_cast<engine::Label*>(n) && n->getParent() == banner; });
+    auto* text = app->find(
+        [&](engine::Node* n) { return dynamic_cast<engine::Label*>(n) && n->getParent() == banner; });
     ASSERT_NE(text, nullptr);
     Rect t = textBox(static_cast<engine::Label*>(text));
     EXPECT_TRUE(inside(t, box));
@@ -320,8 +311,8 @@ TEST_P(VisualTest, HouseBanner)
 
 struct AllTimeBoardCase {
     const char* name;
-    const char* reply;   // nullptr: the popup as it opens without a server
-    const char* message; // expected message line ("" when rows show)
+    const char* reply;    // nullptr: the popup as it opens without a server
+    const char* message;  // expected message line ("" when rows show)
 };
 
 const AllTimeBoardCase kBoards[] = {
@@ -334,8 +325,7 @@ const AllTimeBoardCase kBoards[] = {
      ""},
 };
 
-TEST_P(VisualTest, AllTimeBoardPopupRowsUnreachableAndEmpty)
-{
+TEST_P(VisualTest, AllTimeBoardPopupRowsUnreachableAndEmpty) {
     for (const AllTimeBoardCase& c : kBoards) {
         SCOPED_TRACE(c.name);
         engine::Node* layer = plainScene();
@@ -355,7 +345,8 @@ TEST_P(VisualTest, AllTimeBoardPopupRowsUnreachableAndEmpty)
         // The headings, the message and the close button's text (the rows scroll and are clipped).
         engine::Node* container = popup->getScrollView()->getContainer();
         for (engine::Label* l : app->findAllByType<engine::Label>()) {
-            if (!l->isVisible() || l->getString().empty() || l->getParent()->getParent() == container) continue;
+            if (!l->isVisible() || l->getString().empty() || l->getParent()->getParent() == container)
+                continue;
             EXPECT_TRUE(inside(textBox(l), panel)) << "\"" << l->getString() << "\"";
         }
         for (int i = 1; i <= popup->getRowCount(); ++i) {
@@ -380,8 +371,7 @@ TEST_P(VisualTest, AllTimeBoardPopupRowsUnreachableAndEmpty)
 
 // ---- scenes ------------------------------------------------------------------------------------
 
-TEST_P(VisualTest, StartScene)
-{
+TEST_P(VisualTest, StartScene) {
     app->director()->runWithScene(StartScene::createScene());
     app->step();
     shot("start_scene");
@@ -396,10 +386,9 @@ TEST_P(VisualTest, StartScene)
     EXPECT_NEAR(p.getMidX(), size.width / 2.0f, 1.0f);
 }
 
-TEST_P(VisualTest, DirectStartWaitingScene)
-{
+TEST_P(VisualTest, DirectStartWaitingScene) {
     // Between games, with no server: it counts down to the next game.
-    app->setWallClock(1767261600 + 4);   // cycle second 124
+    app->setWallClock(1767261600 + 4);  // cycle second 124
     startSharedGameDirectly("http://127.0.0.1:1/client/ggs");
     app->step();
     shot("direct_start_first");
@@ -421,8 +410,7 @@ TEST_P(VisualTest, DirectStartWaitingScene)
     EXPECT_GE(t.size.height, 24 * fit()) << "status text too small";
 }
 
-TEST_P(VisualTest, ScoreScene)
-{
+TEST_P(VisualTest, ScoreScene) {
     ResultScene::nScore = 1234567;
     ResultScene::nGem = 890;
     app->director()->runWithScene(ScoreScene::createScene());
@@ -438,8 +426,7 @@ TEST_P(VisualTest, ScoreScene)
     EXPECT_TRUE(apart(textBox(labels[0]), textBox(labels[1])));
 }
 
-TEST_P(VisualTest, GameSceneHudAndTheQuitAlert)
-{
+TEST_P(VisualTest, GameSceneHudAndTheQuitAlert) {
     static bool loaded = false;
     if (!loaded) {
         loadAnimation();
@@ -467,7 +454,8 @@ TEST_P(VisualTest, GameSceneHudAndTheQuitAlert)
         EXPECT_TRUE(inside(label, screen())) << "powerup " << kind;
     }
     for (int x = 0; x < 7; x++)
-        for (int y = 0; y < 8; y++) EXPECT_TRUE(inside(worldBox(game->gemAt(x, y)), screen())) << x << "," << y;
+        for (int y = 0; y < 8; y++)
+            EXPECT_TRUE(inside(worldBox(game->gemAt(x, y)), screen())) << x << "," << y;
 
     app->pressBack();
     auto* alert = app->findByType<AlertView>();
@@ -479,7 +467,10 @@ TEST_P(VisualTest, GameSceneHudAndTheQuitAlert)
     app->step();
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneSizes, VisualTest, ::testing::Values(ScreenSize{640, 1136}, ScreenSize{1080, 1920}),
-                         [](const ::testing::TestParamInfo<ScreenSize>& info) { return "s" + sizeName(info.param); });
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, VisualTest,
+                         ::testing::Values(ScreenSize{640, 1136}, ScreenSize{1080, 1920}),
+                         [](const ::testing::TestParamInfo<ScreenSize>& info) {
+                             return "s" + sizeName(info.param);
+                         });
 
 }  // namespace

@@ -27,8 +27,8 @@
 #include "app/User.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/backend/sdl/SdlApp.h"
-#include "engine/render/Renderer.h"
 #include "engine/base/WallClock.h"
+#include "engine/render/Renderer.h"
 #include "engine/services/FileUtils.h"
 #include "engine/services/KeyValueStore.h"
 #include "engine/ui/FontCache.h"
@@ -38,65 +38,57 @@
 
 namespace {
 
-double threadCpuMs()
-{
+double threadCpuMs() {
     timespec ts;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-double sinceMs(std::chrono::steady_clock::time_point start)
-{
+double sinceMs(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
 struct Stats {
     std::vector<double> samples;
     void add(double v) { samples.push_back(v); }
-    double percentile(double p)
-    {
+    double percentile(double p) {
         if (samples.empty()) return 0;
         std::vector<double> s = samples;
         std::sort(s.begin(), s.end());
         return s[std::min(s.size() - 1, static_cast<size_t>(p * (s.size() - 1) + 0.5))];
     }
-    double mean() const
-    {
+    double mean() const {
         double sum = 0;
         for (double v : samples) sum += v;
         return samples.empty() ? 0 : sum / samples.size();
     }
 };
 
-const long long kHour = 1767261600;   // 2026-01-01 10:00:00 UTC: cycle second 0 + 120 k
+const long long kHour = 1767261600;  // 2026-01-01 10:00:00 UTC: cycle second 0 + 120 k
 
 GameScene* runningGame(engine::HeadlessApp& app) { return app.findByType<GameScene>(); }
 
-void setupPlayer()
-{
+void setupPlayer() {
     ME->szName = "bench";
     for (int& n : ME->nPowerup) n = 40;
     g_vPowerUp.clear();
 }
 
 // Steps one frame, touch ended included, and draws it into the offscreen picture.
-void stepAndShot(engine::HeadlessApp& app, const std::string& dir, const char* name, float seconds)
-{
+void stepAndShot(engine::HeadlessApp& app, const std::string& dir, const char* name, float seconds) {
     app.advance(seconds, 1.0f / 60);
     std::string path = dir + "/" + name + ".png";
     bool ok = app.renderToPng(path);
     std::printf("%s %s\n", ok ? "wrote" : "FAILED", path.c_str());
 }
 
-void paintTiles(GameScene* game)
-{
+void paintTiles(GameScene* game) {
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++)
             game->gemAt(x, y)->changeColor(static_cast<GemColor>((x % 2) + 2 * (y % 2)));
 }
 
-GameScene* freshGame(engine::HeadlessApp& app)
-{
+GameScene* freshGame(engine::HeadlessApp& app) {
     app.setWallClock(kHour + 30);
     app.director()->replaceScene(GameScene::createScene());
     for (int i = 0; i < 300; i++) {
@@ -110,8 +102,7 @@ GameScene* freshGame(engine::HeadlessApp& app)
     return nullptr;
 }
 
-int shots(engine::HeadlessApp& app, const std::string& dir)
-{
+int shots(engine::HeadlessApp& app, const std::string& dir) {
     GameScene* game = freshGame(app);
     if (!game) return 1;
     stepAndShot(app, dir, "board", 0.1f);
@@ -165,25 +156,23 @@ struct Backend {
     engine::SdlApp* window = nullptr;
 
     engine::Renderer& renderer() { return headless ? headless->renderer() : *window->renderer(); }
-    void touch(const engine::Vec2& world, bool began)
-    {
+    void touch(const engine::Vec2& world, bool began) {
         engine::Vec2 view = engine::Node::convertWorldToView(world);
-        engine::Director::getInstance()->queueTouch(began ? engine::TouchPhase::Began : engine::TouchPhase::Ended, 0, view);
+        engine::Director::getInstance()->queueTouch(
+            began ? engine::TouchPhase::Began : engine::TouchPhase::Ended, 0, view);
     }
     // Drawing and, for a window, showing the picture (the GPU work is flushed there).
-    void draw()
-    {
+    void draw() {
         engine::Director::getInstance()->drawScene(renderer());
         if (window) SDL_RenderPresent(window->sdlRenderer());
     }
 };
 
 int benchmark(Backend& backend, float seconds, int width, int height,
-              std::chrono::steady_clock::time_point launch)
-{
+              std::chrono::steady_clock::time_point launch) {
     engine::Director* director = engine::Director::getInstance();
     director->runWithScene(GameScene::createScene());
-    director->mainLoop(1.0f / 60, nullptr);   // the scene enters
+    director->mainLoop(1.0f / 60, nullptr);  // the scene enters
     backend.draw();
     double firstFrame = sinceMs(launch);
     GameScene* game = static_cast<GameScene*>(director->getRunningScene()->getChildren().front());
@@ -210,7 +199,7 @@ int benchmark(Backend& backend, float seconds, int width, int height,
             moves++;
         }
         if (f % 18 == 1) backend.touch(engine::Vec2(1, 1), false);
-        if (f % 180 == 0) game->setEnergy(100);   // a special every 3 s
+        if (f % 180 == 0) game->setEnergy(100);  // a special every 3 s
         wallMs += 1000 / 60;
         engine::WallClock::setFixedMillis(wallMs);
         if (backend.window) {
@@ -237,22 +226,21 @@ int benchmark(Backend& backend, float seconds, int width, int height,
     std::printf("renderer: %s, %dx%d\n", how, width, height);
     std::printf("frames %zu, bot moves %d, score %d\n", update.samples.size(), moves, game->getScore());
     auto line = [](const char* name, Stats& st) {
-        std::printf("%-22s mean %.3f  p50 %.3f  p95 %.3f  p99 %.3f  max %.3f ms\n", name, st.mean(), st.percentile(0.5),
-                    st.percentile(0.95), st.percentile(0.99), st.percentile(1));
+        std::printf("%-22s mean %.3f  p50 %.3f  p95 %.3f  p99 %.3f  max %.3f ms\n", name, st.mean(),
+                    st.percentile(0.5), st.percentile(0.95), st.percentile(0.99), st.percentile(1));
     };
     line("update (CPU):", update);
     line("draw (CPU):", drawCpu);
     line("draw (wall):", drawWall);
-    std::printf("launch to first game frame (textures loaded): %.1f ms; to the dealt board: %.1f ms\n", firstFrame,
-                playable);
+    std::printf("launch to first game frame (textures loaded): %.1f ms; to the dealt board: %.1f ms\n",
+                firstFrame, playable);
     std::printf("peak memory: %.1f MB\n", usage.ru_maxrss / 1024.0);
     return 0;
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     auto launch = std::chrono::steady_clock::now();
     float seconds = 60;
     int width = 640, height = 1136;
@@ -261,20 +249,27 @@ int main(int argc, char** argv)
     std::string shotDir;
     for (int i = 1; i < argc; i++) {
         std::string a = argv[i];
-        if (a == "--seconds" && i + 1 < argc) seconds = std::strtof(argv[++i], nullptr);
-        else if (a == "--size" && i + 1 < argc) std::sscanf(argv[++i], "%dx%d", &width, &height);
-        else if (a == "--seed" && i + 1 < argc) seed = std::strtol(argv[++i], nullptr, 10);
-        else if (a == "--shots" && i + 1 < argc) shotDir = argv[++i];
-        else if (a == "--window") windowed = true;
+        if (a == "--seconds" && i + 1 < argc)
+            seconds = std::strtof(argv[++i], nullptr);
+        else if (a == "--size" && i + 1 < argc)
+            std::sscanf(argv[++i], "%dx%d", &width, &height);
+        else if (a == "--seed" && i + 1 < argc)
+            seed = std::strtol(argv[++i], nullptr, 10);
+        else if (a == "--shots" && i + 1 < argc)
+            shotDir = argv[++i];
+        else if (a == "--window")
+            windowed = true;
         else {
-            std::fprintf(stderr, "usage: %s [--seconds S] [--size WxH] [--seed N] [--window] [--shots DIR]\n", argv[0]);
+            std::fprintf(stderr, "usage: %s [--seconds S] [--size WxH] [--seed N] [--window] [--shots DIR]\n",
+                         argv[0]);
             return 2;
         }
     }
 
     const char* assets = std::getenv("LUSTRAX_ASSET_DIR");
     engine::FileUtils::addSearchPath(assets ? assets : LUSTRAX_DEFAULT_ASSET_DIR);
-    std::string temp = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/lustrax-gamebench";
+    std::string temp =
+        std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/lustrax-gamebench";
     engine::FileUtils::setWritablePath(temp);
     engine::KeyValueStore::shared().open(temp + "/store.sqlite");
 
@@ -300,7 +295,8 @@ int main(int argc, char** argv)
             engine::Director::getInstance()->setVisibleSize(engine::Size(float(width), float(height)));
             backend.window = window.get();
         } else {
-            headless = std::make_unique<engine::HeadlessApp>(static_cast<float>(width), static_cast<float>(height));
+            headless =
+                std::make_unique<engine::HeadlessApp>(static_cast<float>(width), static_cast<float>(height));
             backend.headless = headless.get();
         }
         engine::WallClock::setFixedMillis((kHour + 30) * 1000LL);

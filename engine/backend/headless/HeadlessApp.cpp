@@ -60,7 +60,9 @@ void HeadlessApp::advance(float seconds, float dt) {
 
 void HeadlessApp::setWallClock(long long epochSeconds) { WallClock::setFixed(std::time_t(epochSeconds)); }
 
-void HeadlessApp::advanceWallClock(double seconds) { WallClock::advanceMillis((long long)(seconds * 1000.0)); }
+void HeadlessApp::advanceWallClock(double seconds) {
+    WallClock::advanceMillis((long long)(seconds * 1000.0));
+}
 
 void HeadlessApp::touchBegan(const Vec2& p, int id) {
     director()->queueTouch(TouchPhase::Began, id, Node::convertWorldToView(p));

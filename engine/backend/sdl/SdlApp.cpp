@@ -99,10 +99,12 @@ bool SdlApp::open(const WindowConfig& config, std::string* error) {
     Uint32 flags = SDL_WINDOW_SHOWN | SDL_WINDOW_OPENGL;
     if (config.resizable) flags |= SDL_WINDOW_RESIZABLE;
     setGlAttributes(config);
-    window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
+    window_ =
+        SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h, flags);
     if (!window_) {
         // A driver without that framebuffer (or without GL at all): take what it has.
-        log("SdlApp: window with 8/8/8/8, depth 24, stencil 8 refused (%s); using the defaults", SDL_GetError());
+        log("SdlApp: window with 8/8/8/8, depth 24, stencil 8 refused (%s); using the defaults",
+            SDL_GetError());
         SDL_GL_ResetAttributes();
         window_ = SDL_CreateWindow(config.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
                                    flags & ~Uint32(SDL_WINDOW_OPENGL));
@@ -121,7 +123,8 @@ bool SdlApp::open(const WindowConfig& config, std::string* error) {
 
     Director::getInstance()->setVisibleSize(size);
     renderer_ = std::make_unique<Renderer>(sdl_, size.height);
-    if (!makeFrameTarget()) log("SdlApp: no offscreen frame (%s); drawing straight into the window", SDL_GetError());
+    if (!makeFrameTarget())
+        log("SdlApp: no offscreen frame (%s); drawing straight into the window", SDL_GetError());
 
     // Text input is on right after SDL_Init; only an open text field wants it.
     SDL_StopTextInput();
@@ -135,7 +138,8 @@ bool SdlApp::open(const WindowConfig& config, std::string* error) {
         SDL_Window* owner = window_;
         setMessageBoxHook([owner](const std::string& message, const std::string& title) {
             log("MessageBox: %s: %s", title.c_str(), message.c_str());
-            if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), owner) != 0)
+            if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), message.c_str(), owner) !=
+                0)
                 log("SdlApp: message box not shown: %s", SDL_GetError());
         });
     }

@@ -78,7 +78,8 @@ void SdlAudioBackend::stopMusic() {
 
 bool SdlAudioBackend::isMusicPlaying() const { return music_ && Mix_PlayingMusic() != 0; }
 
-unsigned SdlAudioBackend::playEffect(const std::string& fullPath, bool loop, float pitch, float pan, float gain) {
+unsigned SdlAudioBackend::playEffect(const std::string& fullPath, bool loop, float pitch, float pan,
+                                     float gain) {
     Mix_Chunk* loaded = chunk(fullPath);
     if (!loaded) return 0;
     if (std::fabs(pitch - 1.0f) > 1e-3f && !pitchWarned_) {

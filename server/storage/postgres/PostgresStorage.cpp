@@ -96,8 +96,8 @@ const char* const MIGRATION_LOCK = "SELECT pg_advisory_xact_lock(218478663662575
 
 // A statement prepared on each connection the first time that connection runs it.
 struct Statement {
-  const char* name;
-  const char* sql;
+    const char* name;
+    const char* sql;
 };
 
 
@@ -118,7 +118,8 @@ const Statement ACCOUNT_BY_NAME{
 const Statement SET_TAGLINE{"set_tagline", "UPDATE players SET tagline = $1 WHERE id = $2"};
 const Statement SET_IMAGE{"set_image", "UPDATE players SET image_url = $1 WHERE id = $2"};
 const Statement SET_COUNTRY{"set_country", "UPDATE players SET country = $1 WHERE id = $2"};
-const Statement ADD_KEY{"add_key", "INSERT INTO client_keys (key_hash, player_id, created_ms) VALUES ($1, $2, $3)"};
+const Statement ADD_KEY{"add_key",
+                        "INSERT INTO client_keys (key_hash, player_id, created_ms) VALUES ($1, $2, $3)"};
 const Statement TRIM_KEYS{
     "trim_keys",
     "DELETE FROM client_keys WHERE player_id = $1 AND seq NOT IN "
@@ -137,11 +138,10 @@ const Statement RECORD_SCORE{
     "best_score = GREATEST(best_score, $3), best_gems = GREATEST(best_gems, $4) "
     "WHERE id = (SELECT player_id FROM ins) RETURNING id"};
 // One statement, so the totals and the history come from the same snapshot.
-const Statement STATS{
-    "stats",
-    "SELECT games, total_score, total_gems, best_score, best_gems, "
-    "ARRAY(SELECT score FROM scores WHERE player_id = $1 ORDER BY game DESC LIMIT $2) "
-    "FROM players WHERE id = $1"};
+const Statement STATS{"stats",
+                      "SELECT games, total_score, total_gems, best_score, best_gems, "
+                      "ARRAY(SELECT score FROM scores WHERE player_id = $1 ORDER BY game DESC LIMIT $2) "
+                      "FROM players WHERE id = $1"};
 const Statement RESULTS{
     "results",
     "SELECT p.name, p.tagline, p.country, s.score, s.gems FROM scores s JOIN players p ON p.id = s.player_id "
@@ -160,16 +160,16 @@ const Statement ADD_REPORT{
     "add_report",
     "INSERT INTO reports (reporter_id, target_id, kind, reported, created_ms) VALUES ($1, $2, $3, $4, $5) "
     "ON CONFLICT DO NOTHING"};
-const Statement REPORTS{
-    "reports",
-    "SELECT reporter_id, target_id, kind, reported, created_ms FROM reports "
-    "ORDER BY created_ms DESC, seq DESC LIMIT $1"};
+const Statement REPORTS{"reports",
+                        "SELECT reporter_id, target_id, kind, reported, created_ms FROM reports "
+                        "ORDER BY created_ms DESC, seq DESC LIMIT $1"};
 // An equal score keeps the earlier time, so a tie goes to whoever reached it first. Answers the
 // new best, or no row when the stored one stands.
 const Statement SUBMIT_ALL_TIME{
     "submit_all_time",
     "INSERT INTO all_time (player_id, best_score, achieved_ms) VALUES ($1, $2, $3) "
-    "ON CONFLICT (player_id) DO UPDATE SET best_score = EXCLUDED.best_score, achieved_ms = EXCLUDED.achieved_ms "
+    "ON CONFLICT (player_id) DO UPDATE SET best_score = EXCLUDED.best_score, achieved_ms = "
+    "EXCLUDED.achieved_ms "
     "WHERE EXCLUDED.best_score > all_time.best_score RETURNING best_score"};
 const Statement ALL_TIME_BEST{"all_time_best", "SELECT best_score FROM all_time WHERE player_id = $1"};
 const Statement ALL_TIME_BOARD{
@@ -187,395 +187,404 @@ const Statement SCHEMA_VERSION{"schema_version", "SELECT version FROM lustrax_sc
 
 // The values of one statement, as text.
 class Args {
- public:
-  Args& operator<<(std::int64_t v) {
-    values_.push_back(std::to_string(v));
-    return *this;
-  }
-  Args& operator<<(int v) { return *this << static_cast<std::int64_t>(v); }
-  Args& operator<<(std::string_view v) {
-    values_.emplace_back(v);
-    return *this;
-  }
-  Args& operator<<(const std::string& v) { return *this << std::string_view(v); }
+public:
+    Args& operator<<(std::int64_t v) {
+        values_.push_back(std::to_string(v));
+        return *this;
+    }
+    Args& operator<<(int v) { return *this << static_cast<std::int64_t>(v); }
+    Args& operator<<(std::string_view v) {
+        values_.emplace_back(v);
+        return *this;
+    }
+    Args& operator<<(const std::string& v) { return *this << std::string_view(v); }
 
-  int size() const { return static_cast<int>(values_.size()); }
-  std::vector<const char*> pointers() const {
-    std::vector<const char*> p;
-    for (const auto& v : values_) p.push_back(v.c_str());
-    return p;
-  }
-  std::vector<int> lengths() const {
-    std::vector<int> l;
-    for (const auto& v : values_) l.push_back(static_cast<int>(v.size()));
-    return l;
-  }
+    int size() const { return static_cast<int>(values_.size()); }
+    std::vector<const char*> pointers() const {
+        std::vector<const char*> p;
+        for (const auto& v : values_) p.push_back(v.c_str());
+        return p;
+    }
+    std::vector<int> lengths() const {
+        std::vector<int> l;
+        for (const auto& v : values_) l.push_back(static_cast<int>(v.size()));
+        return l;
+    }
 
- private:
-  std::vector<std::string> values_;
+private:
+    std::vector<std::string> values_;
 };
 
 class Result {
- public:
-  explicit Result(PGresult* r) : r_(r) {}
-  ~Result() { PQclear(r_); }
-  Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
-  Result(const Result&) = delete;
-  Result& operator=(const Result&) = delete;
+public:
+    explicit Result(PGresult* r) : r_(r) {}
+    ~Result() { PQclear(r_); }
+    Result(Result&& o) noexcept : r_(o.r_) { o.r_ = nullptr; }
+    Result(const Result&) = delete;
+    Result& operator=(const Result&) = delete;
 
-  int rows() const { return PQntuples(r_); }
-  std::string text(int row, int col) const {
-    return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
-  }
-  std::int64_t integer(int row, int col) const { return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10); }
-  // Rows an INSERT, UPDATE or DELETE touched.
-  long affected() const { return std::strtol(PQcmdTuples(r_), nullptr, 10); }
+    int rows() const { return PQntuples(r_); }
+    std::string text(int row, int col) const {
+        return std::string(PQgetvalue(r_, row, col), static_cast<std::size_t>(PQgetlength(r_, row, col)));
+    }
+    std::int64_t integer(int row, int col) const {
+        return std::strtoll(PQgetvalue(r_, row, col), nullptr, 10);
+    }
+    // Rows an INSERT, UPDATE or DELETE touched.
+    long affected() const { return std::strtol(PQcmdTuples(r_), nullptr, 10); }
 
- private:
-  PGresult* r_;
+private:
+    PGresult* r_;
 };
 
 void ignoreNotice(void*, const char*) {}
 
 class Connection {
- public:
-  explicit Connection(const std::string& uri) : conn_(PQconnectdb(uri.c_str())) {
-    if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
-      std::string msg = conn_ ? PQerrorMessage(conn_) : "out of memory";
-      PQfinish(conn_);
-      conn_ = nullptr;
-      while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
-      throw StorageError("postgresql: cannot connect: " + msg);
+public:
+    explicit Connection(const std::string& uri) : conn_(PQconnectdb(uri.c_str())) {
+        if (!conn_ || PQstatus(conn_) != CONNECTION_OK) {
+            std::string msg = conn_ ? PQerrorMessage(conn_) : "out of memory";
+            PQfinish(conn_);
+            conn_ = nullptr;
+            while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+            throw StorageError("postgresql: cannot connect: " + msg);
+        }
+        // "CREATE ... IF NOT EXISTS" and the like print notices; they are not for the server's log.
+        PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
+        if (PQsetClientEncoding(conn_, "UTF8") != 0) fail("set client encoding");
+        // A commit returns only once it is on disk, whatever the database's default says.
+        simple("SET synchronous_commit = on");
     }
-    // "CREATE ... IF NOT EXISTS" and the like print notices; they are not for the server's log.
-    PQsetNoticeProcessor(conn_, ignoreNotice, nullptr);
-    if (PQsetClientEncoding(conn_, "UTF8") != 0) fail("set client encoding");
-    // A commit returns only once it is on disk, whatever the database's default says.
-    simple("SET synchronous_commit = on");
-  }
-  ~Connection() { PQfinish(conn_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+    ~Connection() { PQfinish(conn_); }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-  bool healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
+    bool healthy() const { return PQstatus(conn_) == CONNECTION_OK; }
 
-  // A statement without values (transaction control, the migration scripts).
-  void simple(const char* sql) { check(PQexec(conn_, sql), sql); }
+    // A statement without values (transaction control, the migration scripts).
+    void simple(const char* sql) { check(PQexec(conn_, sql), sql); }
 
-  Result run(const Statement& st, const Args& args) {
-    if (!prepared_.count(st.name)) {
-      check(PQprepare(conn_, st.name, st.sql, args.size(), nullptr), st.name);
-      prepared_.insert(st.name);
+    Result run(const Statement& st, const Args& args) {
+        if (!prepared_.count(st.name)) {
+            check(PQprepare(conn_, st.name, st.sql, args.size(), nullptr), st.name);
+            prepared_.insert(st.name);
+        }
+        auto values = args.pointers();
+        auto lengths = args.lengths();
+        std::vector<int> formats(values.size(), 0);
+        return check(
+            PQexecPrepared(conn_, st.name, args.size(), values.data(), lengths.data(), formats.data(), 0),
+            st.name);
     }
-    auto values = args.pointers();
-    auto lengths = args.lengths();
-    std::vector<int> formats(values.size(), 0);
-    return check(PQexecPrepared(conn_, st.name, args.size(), values.data(), lengths.data(), formats.data(), 0),
-                 st.name);
-  }
 
- private:
-  Result check(PGresult* r, const char* what) {
-    Result result(r);
-    ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
-    if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(what);
-    return result;
-  }
-  [[noreturn]] void fail(const char* what) {
-    std::string msg = PQerrorMessage(conn_);
-    while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
-    throw StorageError(std::string("postgresql: ") + what + ": " + msg);
-  }
+private:
+    Result check(PGresult* r, const char* what) {
+        Result result(r);
+        ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) fail(what);
+        return result;
+    }
+    [[noreturn]] void fail(const char* what) {
+        std::string msg = PQerrorMessage(conn_);
+        while (!msg.empty() && (msg.back() == '\n' || msg.back() == ' ')) msg.pop_back();
+        throw StorageError(std::string("postgresql: ") + what + ": " + msg);
+    }
 
-  PGconn* conn_;
-  std::unordered_set<std::string> prepared_;
+    PGconn* conn_;
+    std::unordered_set<std::string> prepared_;
 };
 
 Player readPlayer(const Result& r, int row = 0) {
-  Player p;
-  p.id = r.integer(row, 0);
-  p.name = r.text(row, 1);
-  p.email = r.text(row, 2);
-  p.tagline = r.text(row, 3);
-  p.country = r.text(row, 4);
-  p.imageUrl = r.text(row, 5);
-  p.createdMs = r.integer(row, 6);
-  return p;
+    Player p;
+    p.id = r.integer(row, 0);
+    p.name = r.text(row, 1);
+    p.email = r.text(row, 2);
+    p.tagline = r.text(row, 3);
+    p.country = r.text(row, 4);
+    p.imageUrl = r.text(row, 5);
+    p.createdMs = r.integer(row, 6);
+    return p;
 }
 
 // "{1,2,3}" (an int8[] in text form) -> {1, 2, 3}.
 std::vector<std::int64_t> parseIntArray(const std::string& text) {
-  std::vector<std::int64_t> out;
-  const char* p = text.c_str();
-  while (*p) {
-    if (*p == '-' || (*p >= '0' && *p <= '9')) {
-      char* end = nullptr;
-      out.push_back(std::strtoll(p, &end, 10));
-      p = end;
-    } else {
-      ++p;
+    std::vector<std::int64_t> out;
+    const char* p = text.c_str();
+    while (*p) {
+        if (*p == '-' || (*p >= '0' && *p <= '9')) {
+            char* end = nullptr;
+            out.push_back(std::strtoll(p, &end, 10));
+            p = end;
+        } else {
+            ++p;
+        }
     }
-  }
-  return out;
+    return out;
 }
 
 class PostgresStorage final : public Storage {
- public:
-  explicit PostgresStorage(std::string uri)
-      : uri_(std::move(uri)), maxConnections_(std::max(4u, std::thread::hardware_concurrency())) {
-    Lease c(*this);
-    migrate(*c);
-  }
-
-  int schemaVersion() override {
-    Lease c(*this);
-    Result r = c->run(SCHEMA_VERSION, Args());
-    return r.rows() ? static_cast<int>(r.integer(0, 0)) : 0;
-  }
-
-  std::optional<Player> createPlayer(const NewPlayer& np) override {
-    Lease c(*this);
-    Result r = c->run(CREATE_PLAYER, Args() << np.name << nameKey(np.name) << np.email << np.passwordHash
-                                            << np.country << np.createdMs);
-    if (r.rows() == 0) return std::nullopt;
-    Player p;
-    p.id = r.integer(0, 0);
-    p.name = np.name;
-    p.email = np.email;
-    p.country = np.country;
-    p.createdMs = np.createdMs;
-    return p;
-  }
-
-  std::optional<Player> findPlayerByName(std::string_view name) override {
-    return onePlayer(PLAYER_BY_NAME, Args() << nameKey(name));
-  }
-  std::optional<Player> findPlayerById(std::int64_t id) override { return onePlayer(PLAYER_BY_ID, Args() << id); }
-
-  std::optional<Account> findAccountByName(std::string_view name) override {
-    Lease c(*this);
-    Result r = c->run(ACCOUNT_BY_NAME, Args() << nameKey(name));
-    if (r.rows() == 0) return std::nullopt;
-    return Account{readPlayer(r), r.text(0, 7)};
-  }
-
-  void setTagline(std::int64_t id, std::string_view v) override { write(SET_TAGLINE, Args() << v << id); }
-  void setImageUrl(std::int64_t id, std::string_view v) override { write(SET_IMAGE, Args() << v << id); }
-  void setCountry(std::int64_t id, std::string_view v) override { write(SET_COUNTRY, Args() << v << id); }
-
-  void addKeyHash(std::int64_t playerId, std::string_view keyHash, std::int64_t nowMs, int keepNewest) override {
-    Lease c(*this);
-    Transaction t(*c);
-    c->run(ADD_KEY, Args() << keyHash << playerId << nowMs);
-    c->run(TRIM_KEYS, Args() << playerId << keepNewest);
-    t.commit();
-  }
-
-  std::optional<Player> findPlayerByKeyHash(std::string_view keyHash) override {
-    return onePlayer(PLAYER_BY_KEY, Args() << keyHash);
-  }
-
-  RecordResult recordScore(const ScoreEntry& e) override {
-    Lease c(*this);
-    Result r = c->run(RECORD_SCORE, Args() << e.playerId << e.game << e.score << e.gems << e.league << e.postedMs);
-    return r.rows() == 0 ? RecordResult::Duplicate : RecordResult::Accepted;
-  }
-
-  PlayerStats stats(std::int64_t playerId, int recent) override {
-    Lease c(*this);
-    Result r = c->run(STATS, Args() << playerId << std::max(recent, 0));
-    PlayerStats s;
-    if (r.rows() == 0) return s;
-    s.games = r.integer(0, 0);
-    s.totalScore = r.integer(0, 1);
-    s.totalGems = r.integer(0, 2);
-    s.bestScore = r.integer(0, 3);
-    s.bestGems = r.integer(0, 4);
-    s.recentScores = parseIntArray(r.text(0, 5));
-    std::reverse(s.recentScores.begin(), s.recentScores.end());
-    return s;
-  }
-
-  std::vector<ResultRow> results(std::int64_t game, int league, int limit) override {
-    Lease c(*this);
-    Result r = c->run(RESULTS, Args() << game << league << limit);
-    std::vector<ResultRow> rows;
-    rows.reserve(static_cast<std::size_t>(r.rows()));
-    for (int i = 0; i < r.rows(); ++i) {
-      rows.push_back(ResultRow{r.text(i, 0), r.text(i, 1), r.text(i, 2), r.integer(i, 3), r.integer(i, 4)});
+public:
+    explicit PostgresStorage(std::string uri)
+        : uri_(std::move(uri)), maxConnections_(std::max(4u, std::thread::hardware_concurrency())) {
+        Lease c(*this);
+        migrate(*c);
     }
-    return rows;
-  }
 
-  std::int64_t submitAllTimeScore(std::int64_t playerId, std::int64_t score, std::int64_t nowMs) override {
-    Lease c(*this);
-    Result r = c->run(SUBMIT_ALL_TIME, Args() << playerId << score << nowMs);
-    if (r.rows() > 0) return r.integer(0, 0);
-    Result best = c->run(ALL_TIME_BEST, Args() << playerId);
-    return best.rows() > 0 ? best.integer(0, 0) : score;
-  }
-
-  std::vector<AllTimeRow> allTimeBoard(int limit) override {
-    Lease c(*this);
-    Result r = c->run(ALL_TIME_BOARD, Args() << limit);
-    std::vector<AllTimeRow> rows;
-    rows.reserve(static_cast<std::size_t>(r.rows()));
-    for (int i = 0; i < r.rows(); ++i) rows.push_back(AllTimeRow{r.text(i, 0), r.text(i, 1), r.integer(i, 2)});
-    return rows;
-  }
-
-  std::optional<AllTimeRank> allTimeRank(std::int64_t playerId) override {
-    Lease c(*this);
-    Result r = c->run(ALL_TIME_RANK, Args() << playerId);
-    if (r.rows() == 0) return std::nullopt;
-    return AllTimeRank{r.integer(0, 1), r.integer(0, 0)};
-  }
-
-  bool addToList(ListKind kind, std::int64_t owner, std::int64_t other) override {
-    return write(ADD_TO_LIST, Args() << static_cast<int>(kind) << owner << other) > 0;
-  }
-  bool removeFromList(ListKind kind, std::int64_t owner, std::int64_t other) override {
-    return write(REMOVE_FROM_LIST, Args() << static_cast<int>(kind) << owner << other) > 0;
-  }
-  bool inList(ListKind kind, std::int64_t owner, std::int64_t other) override {
-    Lease c(*this);
-    return c->run(IN_LIST, Args() << static_cast<int>(kind) << owner << other).rows() > 0;
-  }
-
-  std::vector<std::string> list(ListKind kind, std::int64_t owner) override {
-    Lease c(*this);
-    Result r = c->run(LIST, Args() << static_cast<int>(kind) << owner);
-    std::vector<std::string> names;
-    for (int i = 0; i < r.rows(); ++i) names.push_back(r.text(i, 0));
-    return names;
-  }
-
-  bool addReport(const Report& rep) override {
-    return write(ADD_REPORT, Args() << rep.reporterId << rep.targetId << rep.kind << rep.reported << rep.createdMs) >
-           0;
-  }
-
-  std::vector<Report> reports(int limit) override {
-    Lease c(*this);
-    Result r = c->run(REPORTS, Args() << limit);
-    std::vector<Report> out;
-    for (int i = 0; i < r.rows(); ++i) {
-      out.push_back(Report{r.integer(i, 0), r.integer(i, 1), r.text(i, 2), r.text(i, 3), r.integer(i, 4)});
+    int schemaVersion() override {
+        Lease c(*this);
+        Result r = c->run(SCHEMA_VERSION, Args());
+        return r.rows() ? static_cast<int>(r.integer(0, 0)) : 0;
     }
-    return out;
-  }
 
- private:
-  // Borrows a connection for one call: an idle one, a new one while the pool is below its
-  // size, or the next one given back. A connection that broke is closed instead of returned,
-  // so the next call opens a fresh one (the database restarted, the network blinked).
-  class Lease {
-   public:
-    explicit Lease(PostgresStorage& s) : s_(s) {
-      std::unique_lock lock(s_.mutex_);
-      s_.released_.wait(lock, [&] { return !s_.idle_.empty() || s_.open_ < s_.maxConnections_; });
-      if (!s_.idle_.empty()) {
-        c_ = std::move(s_.idle_.back());
-        s_.idle_.pop_back();
-        return;
-      }
-      ++s_.open_;
-      lock.unlock();
-      try {
-        c_ = std::make_unique<Connection>(s_.uri_);
-      } catch (...) {
-        giveBack();
-        throw;
-      }
+    std::optional<Player> createPlayer(const NewPlayer& np) override {
+        Lease c(*this);
+        Result r = c->run(CREATE_PLAYER, Args() << np.name << nameKey(np.name) << np.email << np.passwordHash
+                                                << np.country << np.createdMs);
+        if (r.rows() == 0) return std::nullopt;
+        Player p;
+        p.id = r.integer(0, 0);
+        p.name = np.name;
+        p.email = np.email;
+        p.country = np.country;
+        p.createdMs = np.createdMs;
+        return p;
     }
-    ~Lease() { giveBack(); }
-    Lease(const Lease&) = delete;
-    Lease& operator=(const Lease&) = delete;
-    Connection* operator->() { return c_.get(); }
-    Connection& operator*() { return *c_; }
 
-   private:
-    void giveBack() {
-      {
-        std::lock_guard lock(s_.mutex_);
-        if (c_ && c_->healthy()) {
-          s_.idle_.push_back(std::move(c_));
-        } else {
-          --s_.open_;
+    std::optional<Player> findPlayerByName(std::string_view name) override {
+        return onePlayer(PLAYER_BY_NAME, Args() << nameKey(name));
+    }
+    std::optional<Player> findPlayerById(std::int64_t id) override {
+        return onePlayer(PLAYER_BY_ID, Args() << id);
+    }
+
+    std::optional<Account> findAccountByName(std::string_view name) override {
+        Lease c(*this);
+        Result r = c->run(ACCOUNT_BY_NAME, Args() << nameKey(name));
+        if (r.rows() == 0) return std::nullopt;
+        return Account{readPlayer(r), r.text(0, 7)};
+    }
+
+    void setTagline(std::int64_t id, std::string_view v) override { write(SET_TAGLINE, Args() << v << id); }
+    void setImageUrl(std::int64_t id, std::string_view v) override { write(SET_IMAGE, Args() << v << id); }
+    void setCountry(std::int64_t id, std::string_view v) override { write(SET_COUNTRY, Args() << v << id); }
+
+    void addKeyHash(std::int64_t playerId, std::string_view keyHash, std::int64_t nowMs,
+                    int keepNewest) override {
+        Lease c(*this);
+        Transaction t(*c);
+        c->run(ADD_KEY, Args() << keyHash << playerId << nowMs);
+        c->run(TRIM_KEYS, Args() << playerId << keepNewest);
+        t.commit();
+    }
+
+    std::optional<Player> findPlayerByKeyHash(std::string_view keyHash) override {
+        return onePlayer(PLAYER_BY_KEY, Args() << keyHash);
+    }
+
+    RecordResult recordScore(const ScoreEntry& e) override {
+        Lease c(*this);
+        Result r = c->run(RECORD_SCORE,
+                          Args() << e.playerId << e.game << e.score << e.gems << e.league << e.postedMs);
+        return r.rows() == 0 ? RecordResult::Duplicate : RecordResult::Accepted;
+    }
+
+    PlayerStats stats(std::int64_t playerId, int recent) override {
+        Lease c(*this);
+        Result r = c->run(STATS, Args() << playerId << std::max(recent, 0));
+        PlayerStats s;
+        if (r.rows() == 0) return s;
+        s.games = r.integer(0, 0);
+        s.totalScore = r.integer(0, 1);
+        s.totalGems = r.integer(0, 2);
+        s.bestScore = r.integer(0, 3);
+        s.bestGems = r.integer(0, 4);
+        s.recentScores = parseIntArray(r.text(0, 5));
+        std::reverse(s.recentScores.begin(), s.recentScores.end());
+        return s;
+    }
+
+    std::vector<ResultRow> results(std::int64_t game, int league, int limit) override {
+        Lease c(*this);
+        Result r = c->run(RESULTS, Args() << game << league << limit);
+        std::vector<ResultRow> rows;
+        rows.reserve(static_cast<std::size_t>(r.rows()));
+        for (int i = 0; i < r.rows(); ++i) {
+            rows.push_back(
+                ResultRow{r.text(i, 0), r.text(i, 1), r.text(i, 2), r.integer(i, 3), r.integer(i, 4)});
         }
-      }
-      c_.reset();
-      s_.released_.notify_one();
-    }
-    PostgresStorage& s_;
-    std::unique_ptr<Connection> c_;
-  };
-
-  // BEGIN ... COMMIT, rolled back when left by an exception.
-  class Transaction {
-   public:
-    explicit Transaction(Connection& c) : c_(c) { c_.simple("BEGIN"); }
-    ~Transaction() {
-      if (done_ || !c_.healthy()) return;
-      try {
-        c_.simple("ROLLBACK");
-      } catch (const StorageError&) {
-      }
-    }
-    void commit() {
-      c_.simple("COMMIT");
-      done_ = true;
+        return rows;
     }
 
-   private:
-    Connection& c_;
-    bool done_ = false;
-  };
-
-  std::optional<Player> onePlayer(const Statement& st, const Args& args) {
-    Lease c(*this);
-    Result r = c->run(st, args);
-    if (r.rows() == 0) return std::nullopt;
-    return readPlayer(r);
-  }
-
-  long write(const Statement& st, const Args& args) {
-    Lease c(*this);
-    return c->run(st, args).affected();
-  }
-
-  void migrate(Connection& c) {
-    Transaction t(c);
-    // Instances starting together wait here for the first one's migration to commit.
-    c.simple(MIGRATION_LOCK);
-    c.simple("CREATE TABLE IF NOT EXISTS lustrax_schema (version INTEGER NOT NULL)");
-    Result r = c.run(SCHEMA_VERSION, Args());
-    int version = r.rows() ? static_cast<int>(r.integer(0, 0)) : 0;
-    if (r.rows() == 0) c.simple("INSERT INTO lustrax_schema (version) VALUES (0)");
-    const int target = static_cast<int>(std::size(MIGRATIONS));
-    if (version > target) {
-      throw StorageError("postgresql: the database has schema version " + std::to_string(version) +
-                         ", newer than this server (" + std::to_string(target) + ")");
+    std::int64_t submitAllTimeScore(std::int64_t playerId, std::int64_t score, std::int64_t nowMs) override {
+        Lease c(*this);
+        Result r = c->run(SUBMIT_ALL_TIME, Args() << playerId << score << nowMs);
+        if (r.rows() > 0) return r.integer(0, 0);
+        Result best = c->run(ALL_TIME_BEST, Args() << playerId);
+        return best.rows() > 0 ? best.integer(0, 0) : score;
     }
-    for (int v = version; v < target; ++v) c.simple(MIGRATIONS[v]);
-    if (version != target) {
-      c.simple(("UPDATE lustrax_schema SET version = " + std::to_string(target)).c_str());
-    }
-    t.commit();
-  }
 
-  const std::string uri_;
-  const int maxConnections_;
-  std::mutex mutex_;
-  std::condition_variable released_;
-  std::vector<std::unique_ptr<Connection>> idle_;
-  int open_ = 0;
+    std::vector<AllTimeRow> allTimeBoard(int limit) override {
+        Lease c(*this);
+        Result r = c->run(ALL_TIME_BOARD, Args() << limit);
+        std::vector<AllTimeRow> rows;
+        rows.reserve(static_cast<std::size_t>(r.rows()));
+        for (int i = 0; i < r.rows(); ++i)
+            rows.push_back(AllTimeRow{r.text(i, 0), r.text(i, 1), r.integer(i, 2)});
+        return rows;
+    }
+
+    std::optional<AllTimeRank> allTimeRank(std::int64_t playerId) override {
+        Lease c(*this);
+        Result r = c->run(ALL_TIME_RANK, Args() << playerId);
+        if (r.rows() == 0) return std::nullopt;
+        return AllTimeRank{r.integer(0, 1), r.integer(0, 0)};
+    }
+
+    bool addToList(ListKind kind, std::int64_t owner, std::int64_t other) override {
+        return write(ADD_TO_LIST, Args() << static_cast<int>(kind) << owner << other) > 0;
+    }
+    bool removeFromList(ListKind kind, std::int64_t owner, std::int64_t other) override {
+        return write(REMOVE_FROM_LIST, Args() << static_cast<int>(kind) << owner << other) > 0;
+    }
+    bool inList(ListKind kind, std::int64_t owner, std::int64_t other) override {
+        Lease c(*this);
+        return c->run(IN_LIST, Args() << static_cast<int>(kind) << owner << other).rows() > 0;
+    }
+
+    std::vector<std::string> list(ListKind kind, std::int64_t owner) override {
+        Lease c(*this);
+        Result r = c->run(LIST, Args() << static_cast<int>(kind) << owner);
+        std::vector<std::string> names;
+        for (int i = 0; i < r.rows(); ++i) names.push_back(r.text(i, 0));
+        return names;
+    }
+
+    bool addReport(const Report& rep) override {
+        return write(ADD_REPORT, Args() << rep.reporterId << rep.targetId << rep.kind << rep.reported
+                                        << rep.createdMs) > 0;
+    }
+
+    std::vector<Report> reports(int limit) override {
+        Lease c(*this);
+        Result r = c->run(REPORTS, Args() << limit);
+        std::vector<Report> out;
+        for (int i = 0; i < r.rows(); ++i) {
+            out.push_back(
+                Report{r.integer(i, 0), r.integer(i, 1), r.text(i, 2), r.text(i, 3), r.integer(i, 4)});
+        }
+        return out;
+    }
+
+private:
+    // Borrows a connection for one call: an idle one, a new one while the pool is below its
+    // size, or the next one given back. A connection that broke is closed instead of returned,
+    // so the next call opens a fresh one (the database restarted, the network blinked).
+    class Lease {
+    public:
+        explicit Lease(PostgresStorage& s) : s_(s) {
+            std::unique_lock lock(s_.mutex_);
+            s_.released_.wait(lock, [&] { return !s_.idle_.empty() || s_.open_ < s_.maxConnections_; });
+            if (!s_.idle_.empty()) {
+                c_ = std::move(s_.idle_.back());
+                s_.idle_.pop_back();
+                return;
+            }
+            ++s_.open_;
+            lock.unlock();
+            try {
+                c_ = std::make_unique<Connection>(s_.uri_);
+            } catch (...) {
+                giveBack();
+                throw;
+            }
+        }
+        ~Lease() { giveBack(); }
+        Lease(const Lease&) = delete;
+        Lease& operator=(const Lease&) = delete;
+        Connection* operator->() { return c_.get(); }
+        Connection& operator*() { return *c_; }
+
+    private:
+        void giveBack() {
+            {
+                std::lock_guard lock(s_.mutex_);
+                if (c_ && c_->healthy()) {
+                    s_.idle_.push_back(std::move(c_));
+                } else {
+                    --s_.open_;
+                }
+            }
+            c_.reset();
+            s_.released_.notify_one();
+        }
+        PostgresStorage& s_;
+        std::unique_ptr<Connection> c_;
+    };
+
+    // BEGIN ... COMMIT, rolled back when left by an exception.
+    class Transaction {
+    public:
+        explicit Transaction(Connection& c) : c_(c) { c_.simple("BEGIN"); }
+        ~Transaction() {
+            if (done_ || !c_.healthy()) return;
+            try {
+                c_.simple("ROLLBACK");
+            } catch (const StorageError&) {}
+        }
+        void commit() {
+            c_.simple("COMMIT");
+            done_ = true;
+        }
+
+    private:
+        Connection& c_;
+        bool done_ = false;
+    };
+
+    std::optional<Player> onePlayer(const Statement& st, const Args& args) {
+        Lease c(*this);
+        Result r = c->run(st, args);
+        if (r.rows() == 0) return std::nullopt;
+        return readPlayer(r);
+    }
+
+    long write(const Statement& st, const Args& args) {
+        Lease c(*this);
+        return c->run(st, args).affected();
+    }
+
+    void migrate(Connection& c) {
+        Transaction t(c);
+        // Instances starting together wait here for the first one's migration to commit.
+        c.simple(MIGRATION_LOCK);
+        c.simple("CREATE TABLE IF NOT EXISTS lustrax_schema (version INTEGER NOT NULL)");
+        Result r = c.run(SCHEMA_VERSION, Args());
+        int version = r.rows() ? static_cast<int>(r.integer(0, 0)) : 0;
+        if (r.rows() == 0) c.simple("INSERT INTO lustrax_schema (version) VALUES (0)");
+        const int target = static_cast<int>(std::size(MIGRATIONS));
+        if (version > target) {
+            throw StorageError("postgresql: the database has schema version " + std::to_string(version) +
+                               ", newer than this server (" + std::to_string(target) + ")");
+        }
+        for (int v = version; v < target; ++v) c.simple(MIGRATIONS[v]);
+        if (version != target) {
+            c.simple(("UPDATE lustrax_schema SET version = " + std::to_string(target)).c_str());
+        }
+        t.commit();
+    }
+
+    const std::string uri_;
+    const int maxConnections_;
+    std::mutex mutex_;
+    std::condition_variable released_;
+    std::vector<std::unique_ptr<Connection>> idle_;
+    int open_ = 0;
 };
 
 }  // namespace
 
 std::unique_ptr<Storage> openPostgresStorage(const std::string& uri) {
-  return std::make_unique<PostgresStorage>(uri);
+    return std::make_unique<PostgresStorage>(uri);
 }
 
 }  // namespace lustrax::server

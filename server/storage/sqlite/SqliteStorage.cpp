@@ -79,456 +79,477 @@ CREATE INDEX all_time_by_rank ON all_time(best_score DESC, achieved_ms, player_i
 const int READERS = 4;
 
 [[noreturn]] void fail(sqlite3* db, const std::string& what) {
-  throw StorageError("sqlite: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
+    throw StorageError("sqlite: " + what + ": " + (db ? sqlite3_errmsg(db) : "out of memory"));
 }
 
 // A prepared statement bound and stepped once; reset when it goes out of scope so the cached
 // statement can be used again.
 class Query {
- public:
-  Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
-  ~Query() {
-    sqlite3_reset(stmt_);
-    sqlite3_clear_bindings(stmt_);
-  }
-  Query(const Query&) = delete;
-  Query& operator=(const Query&) = delete;
-
-  Query& bind(std::int64_t v) {
-    check(sqlite3_bind_int64(stmt_, ++index_, v));
-    return *this;
-  }
-  Query& bind(int v) { return bind(static_cast<std::int64_t>(v)); }
-  Query& bind(std::string_view v) {
-    check(sqlite3_bind_text(stmt_, ++index_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
-    return *this;
-  }
-  Query& bind(const std::string& v) { return bind(std::string_view(v)); }
-
-  // true while a row is available.
-  bool step() {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_ROW) return true;
-    if (rc == SQLITE_DONE) return false;
-    fail(db_, std::string("step \"") + sqlite3_sql(stmt_) + "\"");
-  }
-  // Runs a statement that may hit a uniqueness constraint; false when it did.
-  bool execUnique() {
-    int rc = sqlite3_step(stmt_);
-    if (rc == SQLITE_DONE) return true;
-    // Extended result codes are on, so step returns the constraint's own code.
-    if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) return false;
-    fail(db_, std::string("step \"") + sqlite3_sql(stmt_) + "\"");
-  }
-  void exec() {
-    while (step()) {
+public:
+    Query(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    ~Query() {
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
     }
-  }
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
 
-  std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
-  std::string text(int col) const {
-    const unsigned char* p = sqlite3_column_text(stmt_, col);
-    return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, col)) : std::string();
-  }
+    Query& bind(std::int64_t v) {
+        check(sqlite3_bind_int64(stmt_, ++index_, v));
+        return *this;
+    }
+    Query& bind(int v) { return bind(static_cast<std::int64_t>(v)); }
+    Query& bind(std::string_view v) {
+        check(sqlite3_bind_text(stmt_, ++index_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    Query& bind(const std::string& v) { return bind(std::string_view(v)); }
 
- private:
-  void check(int rc) {
-    if (rc != SQLITE_OK) fail(db_, "bind");
-  }
-  sqlite3* db_;
-  sqlite3_stmt* stmt_;
-  int index_ = 0;
+    // true while a row is available.
+    bool step() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc == SQLITE_DONE) return false;
+        fail(db_, std::string("step \"") + sqlite3_sql(stmt_) + "\"");
+    }
+    // Runs a statement that may hit a uniqueness constraint; false when it did.
+    bool execUnique() {
+        int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_DONE) return true;
+        // Extended result codes are on, so step returns the constraint's own code.
+        if (rc == SQLITE_CONSTRAINT_PRIMARYKEY || rc == SQLITE_CONSTRAINT_UNIQUE) return false;
+        fail(db_, std::string("step \"") + sqlite3_sql(stmt_) + "\"");
+    }
+    void exec() {
+        while (step()) {}
+    }
+
+    std::int64_t integer(int col) const { return sqlite3_column_int64(stmt_, col); }
+    std::string text(int col) const {
+        const unsigned char* p = sqlite3_column_text(stmt_, col);
+        return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(stmt_, col))
+                 : std::string();
+    }
+
+private:
+    void check(int rc) {
+        if (rc != SQLITE_OK) fail(db_, "bind");
+    }
+    sqlite3* db_;
+    sqlite3_stmt* stmt_;
+    int index_ = 0;
 };
 
 class Connection {
- public:
-  Connection(const std::string& path, bool writer) {
-    int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (writer ? SQLITE_OPEN_CREATE : 0);
-    if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
-      std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
-      sqlite3_close(db_);
-      db_ = nullptr;
-      throw StorageError("sqlite: cannot open " + path + ": " + msg);
+public:
+    Connection(const std::string& path, bool writer) {
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (writer ? SQLITE_OPEN_CREATE : 0);
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+            std::string msg = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            db_ = nullptr;
+            throw StorageError("sqlite: cannot open " + path + ": " + msg);
+        }
+        sqlite3_busy_timeout(db_, 10000);
+        sqlite3_extended_result_codes(db_, 1);
+        if (writer) {
+            execScript("PRAGMA journal_mode=WAL");
+            // FULL: a committed score survives a power cut too, not only a process crash.
+            execScript("PRAGMA synchronous=FULL");
+        }
+        execScript("PRAGMA foreign_keys=ON");
     }
-    sqlite3_busy_timeout(db_, 10000);
-    sqlite3_extended_result_codes(db_, 1);
-    if (writer) {
-      execScript("PRAGMA journal_mode=WAL");
-      // FULL: a committed score survives a power cut too, not only a process crash.
-      execScript("PRAGMA synchronous=FULL");
+    ~Connection() {
+        for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
     }
-    execScript("PRAGMA foreign_keys=ON");
-  }
-  ~Connection() {
-    for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
-    sqlite3_close(db_);
-  }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
 
-  Query query(const char* sql) {
-    auto it = cache_.find(sql);
-    if (it == cache_.end()) {
-      sqlite3_stmt* stmt = nullptr;
-      if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
-        fail(db_, std::string("prepare \"") + sql + "\"");
-      }
-      it = cache_.emplace(sql, stmt).first;
+    Query query(const char* sql) {
+        auto it = cache_.find(sql);
+        if (it == cache_.end()) {
+            sqlite3_stmt* stmt = nullptr;
+            if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &stmt, nullptr) != SQLITE_OK) {
+                fail(db_, std::string("prepare \"") + sql + "\"");
+            }
+            it = cache_.emplace(sql, stmt).first;
+        }
+        return Query(db_, it->second);
     }
-    return Query(db_, it->second);
-  }
 
-  void execScript(const char* sql) {
-    char* err = nullptr;
-    if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-      std::string msg = err ? err : "unknown error";
-      sqlite3_free(err);
-      throw StorageError(std::string("sqlite: ") + msg);
+    void execScript(const char* sql) {
+        char* err = nullptr;
+        if (sqlite3_exec(db_, sql, nullptr, nullptr, &err) != SQLITE_OK) {
+            std::string msg = err ? err : "unknown error";
+            sqlite3_free(err);
+            throw StorageError(std::string("sqlite: ") + msg);
+        }
     }
-  }
 
-  sqlite3* handle() { return db_; }
+    sqlite3* handle() { return db_; }
 
- private:
-  sqlite3* db_ = nullptr;
-  std::unordered_map<const char*, sqlite3_stmt*> cache_;  // keyed by the literal's address
+private:
+    sqlite3* db_ = nullptr;
+    std::unordered_map<const char*, sqlite3_stmt*> cache_;  // keyed by the literal's address
 };
 
 // BEGIN IMMEDIATE ... COMMIT, rolled back when left by an exception.
 class Transaction {
- public:
-  explicit Transaction(Connection& c) : c_(c) { c_.execScript("BEGIN IMMEDIATE"); }
-  ~Transaction() {
-    if (!done_) sqlite3_exec(c_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  void commit() {
-    c_.execScript("COMMIT");
-    done_ = true;
-  }
+public:
+    explicit Transaction(Connection& c) : c_(c) { c_.execScript("BEGIN IMMEDIATE"); }
+    ~Transaction() {
+        if (!done_) sqlite3_exec(c_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+    }
+    void commit() {
+        c_.execScript("COMMIT");
+        done_ = true;
+    }
 
- private:
-  Connection& c_;
-  bool done_ = false;
+private:
+    Connection& c_;
+    bool done_ = false;
 };
 
 const char* const PLAYER_COLUMNS = "id, name, email, tagline, country, image_url, created_ms";
 
 Player readPlayer(const Query& q) {
-  Player p;
-  p.id = q.integer(0);
-  p.name = q.text(1);
-  p.email = q.text(2);
-  p.tagline = q.text(3);
-  p.country = q.text(4);
-  p.imageUrl = q.text(5);
-  p.createdMs = q.integer(6);
-  return p;
+    Player p;
+    p.id = q.integer(0);
+    p.name = q.text(1);
+    p.email = q.text(2);
+    p.tagline = q.text(3);
+    p.country = q.text(4);
+    p.imageUrl = q.text(5);
+    p.createdMs = q.integer(6);
+    return p;
 }
 
 class SqliteStorage final : public Storage {
- public:
-  explicit SqliteStorage(const std::string& path) : writer_(path, true) {
-    migrate();
-    for (int i = 0; i < READERS; ++i) readers_.push_back(std::make_unique<Connection>(path, false));
-    for (auto& r : readers_) free_.push_back(r.get());
-  }
-
-  int schemaVersion() override {
-    std::lock_guard lock(writeMutex_);
-    Query q = writer_.query("PRAGMA user_version");
-    return q.step() ? static_cast<int>(q.integer(0)) : 0;
-  }
-
-  std::optional<Player> createPlayer(const NewPlayer& np) override {
-    std::lock_guard lock(writeMutex_);
-    Query q = writer_.query(
-        "INSERT INTO players (name, name_key, email, password_hash, country, created_ms) "
-        "VALUES (?, ?, ?, ?, ?, ?)");
-    q.bind(np.name).bind(nameKey(np.name)).bind(np.email).bind(np.passwordHash).bind(np.country).bind(np.createdMs);
-    if (!q.execUnique()) return std::nullopt;
-    Player p;
-    p.id = sqlite3_last_insert_rowid(writer_.handle());
-    p.name = np.name;
-    p.email = np.email;
-    p.country = np.country;
-    p.createdMs = np.createdMs;
-    return p;
-  }
-
-  std::optional<Player> findPlayerByName(std::string_view name) override {
-    Reader r(*this);
-    Query q = r->query("SELECT id, name, email, tagline, country, image_url, created_ms FROM players WHERE name_key = ?");
-    q.bind(nameKey(name));
-    if (!q.step()) return std::nullopt;
-    return readPlayer(q);
-  }
-
-  std::optional<Player> findPlayerById(std::int64_t id) override {
-    Reader r(*this);
-    Query q = r->query("SELECT id, name, email, tagline, country, image_url, created_ms FROM players WHERE id = ?");
-    q.bind(id);
-    if (!q.step()) return std::nullopt;
-    return readPlayer(q);
-  }
-
-  std::optional<Account> findAccountByName(std::string_view name) override {
-    Reader r(*this);
-    Query q = r->query(
-        "SELECT id, name, email, tagline, country, image_url, created_ms, password_hash FROM players "
-        "WHERE name_key = ?");
-    q.bind(nameKey(name));
-    if (!q.step()) return std::nullopt;
-    return Account{readPlayer(q), q.text(7)};
-  }
-
-  void setTagline(std::int64_t id, std::string_view v) override {
-    update("UPDATE players SET tagline = ? WHERE id = ?", v, id);
-  }
-  void setImageUrl(std::int64_t id, std::string_view v) override {
-    update("UPDATE players SET image_url = ? WHERE id = ?", v, id);
-  }
-  void setCountry(std::int64_t id, std::string_view v) override {
-    update("UPDATE players SET country = ? WHERE id = ?", v, id);
-  }
-
-  void addKeyHash(std::int64_t playerId, std::string_view keyHash, std::int64_t nowMs, int keepNewest) override {
-    std::lock_guard lock(writeMutex_);
-    Transaction t(writer_);
-    {
-      Query q = writer_.query("INSERT INTO client_keys (key_hash, player_id, created_ms) VALUES (?, ?, ?)");
-      q.bind(keyHash).bind(playerId).bind(nowMs).exec();
+public:
+    explicit SqliteStorage(const std::string& path) : writer_(path, true) {
+        migrate();
+        for (int i = 0; i < READERS; ++i) readers_.push_back(std::make_unique<Connection>(path, false));
+        for (auto& r : readers_) free_.push_back(r.get());
     }
-    {
-      Query q = writer_.query(
-          "DELETE FROM client_keys WHERE player_id = ? AND key_hash NOT IN "
-          "(SELECT key_hash FROM client_keys WHERE player_id = ? ORDER BY created_ms DESC, rowid DESC LIMIT ?)");
-      q.bind(playerId).bind(playerId).bind(keepNewest).exec();
+
+    int schemaVersion() override {
+        std::lock_guard lock(writeMutex_);
+        Query q = writer_.query("PRAGMA user_version");
+        return q.step() ? static_cast<int>(q.integer(0)) : 0;
     }
-    t.commit();
-  }
 
-  std::optional<Player> findPlayerByKeyHash(std::string_view keyHash) override {
-    Reader r(*this);
-    Query q = r->query(
-        "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms "
-        "FROM client_keys k JOIN players p ON p.id = k.player_id WHERE k.key_hash = ?");
-    q.bind(keyHash);
-    if (!q.step()) return std::nullopt;
-    return readPlayer(q);
-  }
-
-  RecordResult recordScore(const ScoreEntry& e) override {
-    std::lock_guard lock(writeMutex_);
-    Transaction t(writer_);
-    {
-      Query q = writer_.query(
-          "INSERT INTO scores (player_id, game, score, gems, league, posted_ms) VALUES (?, ?, ?, ?, ?, ?)");
-      q.bind(e.playerId).bind(e.game).bind(e.score).bind(e.gems).bind(e.league).bind(e.postedMs);
-      if (!q.execUnique()) return RecordResult::Duplicate;
+    std::optional<Player> createPlayer(const NewPlayer& np) override {
+        std::lock_guard lock(writeMutex_);
+        Query q = writer_.query(
+            "INSERT INTO players (name, name_key, email, password_hash, country, created_ms) "
+            "VALUES (?, ?, ?, ?, ?, ?)");
+        q.bind(np.name)
+            .bind(nameKey(np.name))
+            .bind(np.email)
+            .bind(np.passwordHash)
+            .bind(np.country)
+            .bind(np.createdMs);
+        if (!q.execUnique()) return std::nullopt;
+        Player p;
+        p.id = sqlite3_last_insert_rowid(writer_.handle());
+        p.name = np.name;
+        p.email = np.email;
+        p.country = np.country;
+        p.createdMs = np.createdMs;
+        return p;
     }
-    {
-      Query q = writer_.query(
-          "UPDATE players SET games = games + 1, total_score = total_score + ?, total_gems = total_gems + ?, "
-          "best_score = MAX(best_score, ?), best_gems = MAX(best_gems, ?) WHERE id = ?");
-      q.bind(e.score).bind(e.gems).bind(e.score).bind(e.gems).bind(e.playerId).exec();
+
+    std::optional<Player> findPlayerByName(std::string_view name) override {
+        Reader r(*this);
+        Query q = r->query(
+            "SELECT id, name, email, tagline, country, image_url, created_ms FROM players WHERE name_key = "
+            "?");
+        q.bind(nameKey(name));
+        if (!q.step()) return std::nullopt;
+        return readPlayer(q);
     }
-    t.commit();
-    return RecordResult::Accepted;
-  }
 
-  PlayerStats stats(std::int64_t playerId, int recent) override {
-    Reader r(*this);
-    // One read transaction so the totals and the history agree.
-    r->execScript("BEGIN");
-    struct End {
-      Connection& c;
-      ~End() { sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr); }
-    } end{*r};
-    PlayerStats s;
-    {
-      Query q = r->query("SELECT games, total_score, total_gems, best_score, best_gems FROM players WHERE id = ?");
-      q.bind(playerId);
-      if (!q.step()) return s;
-      s.games = q.integer(0);
-      s.totalScore = q.integer(1);
-      s.totalGems = q.integer(2);
-      s.bestScore = q.integer(3);
-      s.bestGems = q.integer(4);
+    std::optional<Player> findPlayerById(std::int64_t id) override {
+        Reader r(*this);
+        Query q = r->query(
+            "SELECT id, name, email, tagline, country, image_url, created_ms FROM players WHERE id = ?");
+        q.bind(id);
+        if (!q.step()) return std::nullopt;
+        return readPlayer(q);
     }
-    Query q = r->query("SELECT score FROM scores WHERE player_id = ? ORDER BY game DESC LIMIT ?");
-    q.bind(playerId).bind(recent);
-    while (q.step()) s.recentScores.push_back(q.integer(0));
-    std::reverse(s.recentScores.begin(), s.recentScores.end());
-    return s;
-  }
 
-  std::vector<ResultRow> results(std::int64_t game, int league, int limit) override {
-    Reader r(*this);
-    Query q = r->query(
-        "SELECT p.name, p.tagline, p.country, s.score, s.gems FROM scores s JOIN players p ON p.id = s.player_id "
-        "WHERE s.game = ? AND s.league = ? ORDER BY s.score DESC, s.posted_ms ASC, p.id ASC LIMIT ?");
-    q.bind(game).bind(league).bind(limit);
-    std::vector<ResultRow> rows;
-    while (q.step()) rows.push_back(ResultRow{q.text(0), q.text(1), q.text(2), q.integer(3), q.integer(4)});
-    return rows;
-  }
-
-  std::int64_t submitAllTimeScore(std::int64_t playerId, std::int64_t score, std::int64_t nowMs) override {
-    std::lock_guard lock(writeMutex_);
-    Transaction t(writer_);
-    {
-      // An equal score keeps the earlier time, so a tie goes to whoever reached it first.
-      Query q = writer_.query(
-          "INSERT INTO all_time (player_id, best_score, achieved_ms) VALUES (?, ?, ?) "
-          "ON CONFLICT (player_id) DO UPDATE SET best_score = excluded.best_score, achieved_ms = excluded.achieved_ms "
-          "WHERE excluded.best_score > all_time.best_score");
-      q.bind(playerId).bind(score).bind(nowMs).exec();
+    std::optional<Account> findAccountByName(std::string_view name) override {
+        Reader r(*this);
+        Query q = r->query(
+            "SELECT id, name, email, tagline, country, image_url, created_ms, password_hash FROM players "
+            "WHERE name_key = ?");
+        q.bind(nameKey(name));
+        if (!q.step()) return std::nullopt;
+        return Account{readPlayer(q), q.text(7)};
     }
-    std::int64_t best = score;
-    {
-      Query q = writer_.query("SELECT best_score FROM all_time WHERE player_id = ?");
-      q.bind(playerId);
-      if (q.step()) best = q.integer(0);
+
+    void setTagline(std::int64_t id, std::string_view v) override {
+        update("UPDATE players SET tagline = ? WHERE id = ?", v, id);
     }
-    t.commit();
-    return best;
-  }
-
-  std::vector<AllTimeRow> allTimeBoard(int limit) override {
-    Reader r(*this);
-    Query q = r->query(
-        "SELECT p.name, p.country, a.best_score FROM all_time a JOIN players p ON p.id = a.player_id "
-        "ORDER BY a.best_score DESC, a.achieved_ms ASC, a.player_id ASC LIMIT ?");
-    q.bind(limit);
-    std::vector<AllTimeRow> rows;
-    while (q.step()) rows.push_back(AllTimeRow{q.text(0), q.text(1), q.integer(2)});
-    return rows;
-  }
-
-  std::optional<AllTimeRank> allTimeRank(std::int64_t playerId) override {
-    Reader r(*this);
-    // Those ahead in the board's order, plus one.
-    Query q = r->query(
-        "SELECT a.best_score, 1 + (SELECT COUNT(*) FROM all_time b WHERE b.best_score > a.best_score OR "
-        "(b.best_score = a.best_score AND (b.achieved_ms < a.achieved_ms OR "
-        "(b.achieved_ms = a.achieved_ms AND b.player_id < a.player_id)))) "
-        "FROM all_time a WHERE a.player_id = ?");
-    q.bind(playerId);
-    if (!q.step()) return std::nullopt;
-    return AllTimeRank{q.integer(1), q.integer(0)};
-  }
-
-  bool addToList(ListKind kind, std::int64_t owner, std::int64_t other) override {
-    std::lock_guard lock(writeMutex_);
-    Query q = writer_.query("INSERT INTO lists (kind, owner_id, other_id) VALUES (?, ?, ?)");
-    q.bind(static_cast<int>(kind)).bind(owner).bind(other);
-    return q.execUnique();
-  }
-
-  bool removeFromList(ListKind kind, std::int64_t owner, std::int64_t other) override {
-    std::lock_guard lock(writeMutex_);
-    Query q = writer_.query("DELETE FROM lists WHERE kind = ? AND owner_id = ? AND other_id = ?");
-    q.bind(static_cast<int>(kind)).bind(owner).bind(other).exec();
-    return sqlite3_changes(writer_.handle()) > 0;
-  }
-
-  bool inList(ListKind kind, std::int64_t owner, std::int64_t other) override {
-    Reader r(*this);
-    Query q = r->query("SELECT 1 FROM lists WHERE kind = ? AND owner_id = ? AND other_id = ?");
-    q.bind(static_cast<int>(kind)).bind(owner).bind(other);
-    return q.step();
-  }
-
-  std::vector<std::string> list(ListKind kind, std::int64_t owner) override {
-    Reader r(*this);
-    Query q = r->query(
-        "SELECT p.name FROM lists l JOIN players p ON p.id = l.other_id WHERE l.kind = ? AND l.owner_id = ? "
-        "ORDER BY p.name_key");
-    q.bind(static_cast<int>(kind)).bind(owner);
-    std::vector<std::string> names;
-    while (q.step()) names.push_back(q.text(0));
-    return names;
-  }
-
-  bool addReport(const Report& rep) override {
-    std::lock_guard lock(writeMutex_);
-    Query q = writer_.query(
-        "INSERT INTO reports (reporter_id, target_id, kind, reported, created_ms) VALUES (?, ?, ?, ?, ?)");
-    q.bind(rep.reporterId).bind(rep.targetId).bind(rep.kind).bind(rep.reported).bind(rep.createdMs);
-    return q.execUnique();
-  }
-
-  std::vector<Report> reports(int limit) override {
-    Reader r(*this);
-    Query q = r->query(
-        "SELECT reporter_id, target_id, kind, reported, created_ms FROM reports "
-        "ORDER BY created_ms DESC, rowid DESC LIMIT ?");
-    q.bind(limit);
-    std::vector<Report> out;
-    while (q.step()) out.push_back(Report{q.integer(0), q.integer(1), q.text(2), q.text(3), q.integer(4)});
-    return out;
-  }
-
- private:
-  // Borrows a read connection for one call.
-  class Reader {
-   public:
-    explicit Reader(SqliteStorage& s) : s_(s) {
-      std::unique_lock lock(s_.poolMutex_);
-      s_.poolFree_.wait(lock, [&] { return !s_.free_.empty(); });
-      c_ = s_.free_.back();
-      s_.free_.pop_back();
+    void setImageUrl(std::int64_t id, std::string_view v) override {
+        update("UPDATE players SET image_url = ? WHERE id = ?", v, id);
     }
-    ~Reader() {
-      {
-        std::lock_guard lock(s_.poolMutex_);
-        s_.free_.push_back(c_);
-      }
-      s_.poolFree_.notify_one();
+    void setCountry(std::int64_t id, std::string_view v) override {
+        update("UPDATE players SET country = ? WHERE id = ?", v, id);
     }
-    Connection* operator->() { return c_; }
-    Connection& operator*() { return *c_; }
 
-   private:
-    SqliteStorage& s_;
-    Connection* c_;
-  };
-
-  void update(const char* sql, std::string_view v, std::int64_t id) {
-    std::lock_guard lock(writeMutex_);
-    writer_.query(sql).bind(v).bind(id).exec();
-  }
-
-  void migrate() {
-    std::lock_guard lock(writeMutex_);
-    Transaction t(writer_);
-    int version = 0;
-    {
-      Query q = writer_.query("PRAGMA user_version");
-      if (q.step()) version = static_cast<int>(q.integer(0));
+    void addKeyHash(std::int64_t playerId, std::string_view keyHash, std::int64_t nowMs,
+                    int keepNewest) override {
+        std::lock_guard lock(writeMutex_);
+        Transaction t(writer_);
+        {
+            Query q =
+                writer_.query("INSERT INTO client_keys (key_hash, player_id, created_ms) VALUES (?, ?, ?)");
+            q.bind(keyHash).bind(playerId).bind(nowMs).exec();
+        }
+        {
+            Query q = writer_.query(
+                "DELETE FROM client_keys WHERE player_id = ? AND key_hash NOT IN "
+                "(SELECT key_hash FROM client_keys WHERE player_id = ? ORDER BY created_ms DESC, rowid DESC "
+                "LIMIT ?)");
+            q.bind(playerId).bind(playerId).bind(keepNewest).exec();
+        }
+        t.commit();
     }
-    const int target = static_cast<int>(std::size(MIGRATIONS));
-    if (version > target) {
-      throw StorageError("sqlite: the database has schema version " + std::to_string(version) +
-                         ", newer than this server (" + std::to_string(target) + ")");
-    }
-    for (int v = version; v < target; ++v) writer_.execScript(MIGRATIONS[v]);
-    if (version != target) writer_.execScript(("PRAGMA user_version = " + std::to_string(target)).c_str());
-    t.commit();
-  }
 
-  std::mutex writeMutex_;
-  Connection writer_;
-  std::mutex poolMutex_;
-  std::condition_variable poolFree_;
-  std::vector<std::unique_ptr<Connection>> readers_;
-  std::vector<Connection*> free_;
+    std::optional<Player> findPlayerByKeyHash(std::string_view keyHash) override {
+        Reader r(*this);
+        Query q = r->query(
+            "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms "
+            "FROM client_keys k JOIN players p ON p.id = k.player_id WHERE k.key_hash = ?");
+        q.bind(keyHash);
+        if (!q.step()) return std::nullopt;
+        return readPlayer(q);
+    }
+
+    RecordResult recordScore(const ScoreEntry& e) override {
+        std::lock_guard lock(writeMutex_);
+        Transaction t(writer_);
+        {
+            Query q = writer_.query(
+                "INSERT INTO scores (player_id, game, score, gems, league, posted_ms) VALUES (?, ?, ?, ?, ?, "
+                "?)");
+            q.bind(e.playerId).bind(e.game).bind(e.score).bind(e.gems).bind(e.league).bind(e.postedMs);
+            if (!q.execUnique()) return RecordResult::Duplicate;
+        }
+        {
+            Query q = writer_.query(
+                "UPDATE players SET games = games + 1, total_score = total_score + ?, total_gems = "
+                "total_gems + ?, "
+                "best_score = MAX(best_score, ?), best_gems = MAX(best_gems, ?) WHERE id = ?");
+            q.bind(e.score).bind(e.gems).bind(e.score).bind(e.gems).bind(e.playerId).exec();
+        }
+        t.commit();
+        return RecordResult::Accepted;
+    }
+
+    PlayerStats stats(std::int64_t playerId, int recent) override {
+        Reader r(*this);
+        // One read transaction so the totals and the history agree.
+        r->execScript("BEGIN");
+        struct End {
+            Connection& c;
+            ~End() { sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr); }
+        } end{*r};
+        PlayerStats s;
+        {
+            Query q = r->query(
+                "SELECT games, total_score, total_gems, best_score, best_gems FROM players WHERE id = ?");
+            q.bind(playerId);
+            if (!q.step()) return s;
+            s.games = q.integer(0);
+            s.totalScore = q.integer(1);
+            s.totalGems = q.integer(2);
+            s.bestScore = q.integer(3);
+            s.bestGems = q.integer(4);
+        }
+        Query q = r->query("SELECT score FROM scores WHERE player_id = ? ORDER BY game DESC LIMIT ?");
+        q.bind(playerId).bind(recent);
+        while (q.step()) s.recentScores.push_back(q.integer(0));
+        std::reverse(s.recentScores.begin(), s.recentScores.end());
+        return s;
+    }
+
+    std::vector<ResultRow> results(std::int64_t game, int league, int limit) override {
+        Reader r(*this);
+        Query q = r->query(
+            "SELECT p.name, p.tagline, p.country, s.score, s.gems FROM scores s JOIN players p ON p.id = "
+            "s.player_id "
+            "WHERE s.game = ? AND s.league = ? ORDER BY s.score DESC, s.posted_ms ASC, p.id ASC LIMIT ?");
+        q.bind(game).bind(league).bind(limit);
+        std::vector<ResultRow> rows;
+        while (q.step())
+            rows.push_back(ResultRow{q.text(0), q.text(1), q.text(2), q.integer(3), q.integer(4)});
+        return rows;
+    }
+
+    std::int64_t submitAllTimeScore(std::int64_t playerId, std::int64_t score, std::int64_t nowMs) override {
+        std::lock_guard lock(writeMutex_);
+        Transaction t(writer_);
+        {
+            // An equal score keeps the earlier time, so a tie goes to whoever reached it first.
+            Query q = writer_.query(
+                "INSERT INTO all_time (player_id, best_score, achieved_ms) VALUES (?, ?, ?) "
+                "ON CONFLICT (player_id) DO UPDATE SET best_score = excluded.best_score, achieved_ms = "
+                "excluded.achieved_ms "
+                "WHERE excluded.best_score > all_time.best_score");
+            q.bind(playerId).bind(score).bind(nowMs).exec();
+        }
+        std::int64_t best = score;
+        {
+            Query q = writer_.query("SELECT best_score FROM all_time WHERE player_id = ?");
+            q.bind(playerId);
+            if (q.step()) best = q.integer(0);
+        }
+        t.commit();
+        return best;
+    }
+
+    std::vector<AllTimeRow> allTimeBoard(int limit) override {
+        Reader r(*this);
+        Query q = r->query(
+            "SELECT p.name, p.country, a.best_score FROM all_time a JOIN players p ON p.id = a.player_id "
+            "ORDER BY a.best_score DESC, a.achieved_ms ASC, a.player_id ASC LIMIT ?");
+        q.bind(limit);
+        std::vector<AllTimeRow> rows;
+        while (q.step()) rows.push_back(AllTimeRow{q.text(0), q.text(1), q.integer(2)});
+        return rows;
+    }
+
+    std::optional<AllTimeRank> allTimeRank(std::int64_t playerId) override {
+        Reader r(*this);
+        // Those ahead in the board's order, plus one.
+        Query q = r->query(
+            "SELECT a.best_score, 1 + (SELECT COUNT(*) FROM all_time b WHERE b.best_score > a.best_score OR "
+            "(b.best_score = a.best_score AND (b.achieved_ms < a.achieved_ms OR "
+            "(b.achieved_ms = a.achieved_ms AND b.player_id < a.player_id)))) "
+            "FROM all_time a WHERE a.player_id = ?");
+        q.bind(playerId);
+        if (!q.step()) return std::nullopt;
+        return AllTimeRank{q.integer(1), q.integer(0)};
+    }
+
+    bool addToList(ListKind kind, std::int64_t owner, std::int64_t other) override {
+        std::lock_guard lock(writeMutex_);
+        Query q = writer_.query("INSERT INTO lists (kind, owner_id, other_id) VALUES (?, ?, ?)");
+        q.bind(static_cast<int>(kind)).bind(owner).bind(other);
+        return q.execUnique();
+    }
+
+    bool removeFromList(ListKind kind, std::int64_t owner, std::int64_t other) override {
+        std::lock_guard lock(writeMutex_);
+        Query q = writer_.query("DELETE FROM lists WHERE kind = ? AND owner_id = ? AND other_id = ?");
+        q.bind(static_cast<int>(kind)).bind(owner).bind(other).exec();
+        return sqlite3_changes(writer_.handle()) > 0;
+    }
+
+    bool inList(ListKind kind, std::int64_t owner, std::int64_t other) override {
+        Reader r(*this);
+        Query q = r->query("SELECT 1 FROM lists WHERE kind = ? AND owner_id = ? AND other_id = ?");
+        q.bind(static_cast<int>(kind)).bind(owner).bind(other);
+        return q.step();
+    }
+
+    std::vector<std::string> list(ListKind kind, std::int64_t owner) override {
+        Reader r(*this);
+        Query q = r->query(
+            "SELECT p.name FROM lists l JOIN players p ON p.id = l.other_id WHERE l.kind = ? AND l.owner_id "
+            "= ? "
+            "ORDER BY p.name_key");
+        q.bind(static_cast<int>(kind)).bind(owner);
+        std::vector<std::string> names;
+        while (q.step()) names.push_back(q.text(0));
+        return names;
+    }
+
+    bool addReport(const Report& rep) override {
+        std::lock_guard lock(writeMutex_);
+        Query q = writer_.query(
+            "INSERT INTO reports (reporter_id, target_id, kind, reported, created_ms) VALUES (?, ?, ?, ?, "
+            "?)");
+        q.bind(rep.reporterId).bind(rep.targetId).bind(rep.kind).bind(rep.reported).bind(rep.createdMs);
+        return q.execUnique();
+    }
+
+    std::vector<Report> reports(int limit) override {
+        Reader r(*this);
+        Query q = r->query(
+            "SELECT reporter_id, target_id, kind, reported, created_ms FROM reports "
+            "ORDER BY created_ms DESC, rowid DESC LIMIT ?");
+        q.bind(limit);
+        std::vector<Report> out;
+        while (q.step())
+            out.push_back(Report{q.integer(0), q.integer(1), q.text(2), q.text(3), q.integer(4)});
+        return out;
+    }
+
+private:
+    // Borrows a read connection for one call.
+    class Reader {
+    public:
+        explicit Reader(SqliteStorage& s) : s_(s) {
+            std::unique_lock lock(s_.poolMutex_);
+            s_.poolFree_.wait(lock, [&] { return !s_.free_.empty(); });
+            c_ = s_.free_.back();
+            s_.free_.pop_back();
+        }
+        ~Reader() {
+            {
+                std::lock_guard lock(s_.poolMutex_);
+                s_.free_.push_back(c_);
+            }
+            s_.poolFree_.notify_one();
+        }
+        Connection* operator->() { return c_; }
+        Connection& operator*() { return *c_; }
+
+    private:
+        SqliteStorage& s_;
+        Connection* c_;
+    };
+
+    void update(const char* sql, std::string_view v, std::int64_t id) {
+        std::lock_guard lock(writeMutex_);
+        writer_.query(sql).bind(v).bind(id).exec();
+    }
+
+    void migrate() {
+        std::lock_guard lock(writeMutex_);
+        Transaction t(writer_);
+        int version = 0;
+        {
+            Query q = writer_.query("PRAGMA user_version");
+            if (q.step()) version = static_cast<int>(q.integer(0));
+        }
+        const int target = static_cast<int>(std::size(MIGRATIONS));
+        if (version > target) {
+            throw StorageError("sqlite: the database has schema version " + std::to_string(version) +
+                               ", newer than this server (" + std::to_string(target) + ")");
+        }
+        for (int v = version; v < target; ++v) writer_.execScript(MIGRATIONS[v]);
+        if (version != target)
+            writer_.execScript(("PRAGMA user_version = " + std::to_string(target)).c_str());
+        t.commit();
+    }
+
+    std::mutex writeMutex_;
+    Connection writer_;
+    std::mutex poolMutex_;
+    std::condition_variable poolFree_;
+    std::vector<std::unique_ptr<Connection>> readers_;
+    std::vector<Connection*> free_;
 };
 
 }  // namespace
 
 std::unique_ptr<Storage> openSqliteStorage(const std::string& path) {
-  return std::make_unique<SqliteStorage>(path);
+    return std::make_unique<SqliteStorage>(path);
 }
 
 }  // namespace lustrax::server
