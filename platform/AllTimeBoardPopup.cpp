@@ -5,6 +5,7 @@
 
 #include "app/GameState.h"
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
@@ -58,6 +59,15 @@ bool rememberAllTimeApis(const std::string& configReply) {
         if (!urls.empty()) g_mApi[op] = std::move(urls);
     }
     return true;
+}
+
+void AllTimeBoardPopup::showOnRunningScene() {
+    engine::Node* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) {
+        engine::log("showLeaderboard: no scene to show it on");
+        return;
+    }
+    createWithLayer(scene);
 }
 
 AllTimeBoardPopup* AllTimeBoardPopup::createWithLayer(engine::Node* parent) {

@@ -21,6 +21,8 @@ class AllTimeBoardPopup : public PopupBase {
 public:
     static constexpr int kMaxRows = 100;
 
+    // "showLeaderboard": the board over the running scene.
+    static void showOnRunningScene();
     static AllTimeBoardPopup* createWithLayer(engine::Node* parent);
     bool initWithLayer(engine::Node* parent);
 

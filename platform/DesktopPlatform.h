@@ -2,15 +2,9 @@
 // when no Java VM is present, with the same method names and arguments. Answers go through
 // BridgeCallbacks on the main loop, as the Java part's would.
 //
-//   getTimeOffset          measures the offset against the game server's clock ("/client/time")
-//   buy(itemId)            a clearly labelled test store dialog; answers only on confirmation
-//   showVideoAds           a short skippable reward clip; answers InAppPurchase(9) when it ran out
-//   showBanner/hideBanner  a house banner over the running scene
-//   displayNotification(s) a desktop notification when the lives are full (cancelNotification)
-//   shareImageToGooglePlus copies the captured screenshot into the user's pictures folder
-//   googleCommunity, facebookPage, appInvite, watchYoutube, upgrade: opens the configured page
-//   submitScore(score)     the signed-in player's score to the server's all-time board
-//   showLeaderboard        the all-time board in a popup (AllTimeBoardPopup)
+// The methods it answers are the rows of one table in DesktopPlatform.cpp (name, handler); each
+// job has its own file here: ClockCorrection, TestStore, RewardClipPopup, HouseBanner,
+// LivesNotification, ScreenshotSharing, Links, AllTimeScoreSender and AllTimeBoardPopup.
 #pragma once
 #include <functional>
 #include <string>

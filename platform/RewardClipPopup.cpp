@@ -6,10 +6,21 @@
 
 #include "bridge/BridgeCallbacks.h"
 #include "engine/base/Log.h"
+#include "engine/director/Director.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
+#include "platform/DesktopSettings.h"
 #include "ui/WidgetFactory.h"
+
+void RewardClipPopup::showOnRunningScene() {
+    engine::Node* scene = engine::Director::getInstance()->getRunningScene();
+    if (!scene) {
+        engine::log("Reward clip: no scene to show it on");
+        return;
+    }
+    createWithLayer(scene, DesktopSettings::current().clipSeconds);
+}
 
 RewardClipPopup* RewardClipPopup::createWithLayer(engine::Node* parent, float seconds) {
     return engine::makeAutoreleased(new RewardClipPopup(),

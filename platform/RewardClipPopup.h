@@ -12,6 +12,8 @@ class RewardClipPopup : public PopupBase {
 public:
     static constexpr int kRewardItemId = 9;
 
+    // "showVideoAds": the clip over the running scene, as long as the platform's settings say.
+    static void showOnRunningScene();
     static RewardClipPopup* createWithLayer(engine::Node* parent, float seconds);
     bool initWithLayer(engine::Node* parent, float seconds);
 
