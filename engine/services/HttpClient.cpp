@@ -26,17 +26,13 @@ void initCurlOnce() {
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
-size_t appendBody(char* data, size_t size, size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
 struct Transfer {
     unsigned long id = 0;
     HttpRequest request;
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string body;
+    bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
 
     ~Transfer() {
@@ -44,6 +40,19 @@ struct Transfer {
         curl_slist_free_all(headers);
     }
 };
+
+// Returning less than was given makes libcurl abort the transfer (the body limit).
+size_t appendBody(char* data, size_t size, size_t count, void* user) {
+    auto* transfer = static_cast<Transfer*>(user);
+    const size_t bytes = size * count;
+    const size_t limit = transfer->request.maxBodyBytes;
+    if (limit > 0 && transfer->body.size() + bytes > limit) {
+        transfer->tooLarge = true;
+        return 0;
+    }
+    transfer->body.append(data, bytes);
+    return bytes;
+}
 
 }  // namespace
 
@@ -112,7 +121,10 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT, request.readTimeoutSeconds);
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &transfer->body);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
+        // A declared length above the limit fails before any byte is read.
+        if (request.maxBodyBytes > 0)
+            curl_easy_setopt(easy, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.maxBodyBytes));
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -176,6 +188,9 @@ struct HttpClient::Impl {
             response.errorText =
                 transfer->errorBuffer[0] ? transfer->errorBuffer : curl_easy_strerror(result);
             if (result == CURLE_OK) response.errorText = "no HTTP status received";
+            if (transfer->tooLarge || result == CURLE_FILESIZE_EXCEEDED)
+                response.errorText =
+                    "reply larger than " + std::to_string(transfer->request.maxBodyBytes) + " bytes";
         }
         unsigned long id = transfer->id;
         active.erase(id);

@@ -16,6 +16,7 @@ struct HttpRequest {
     std::string contentType = "application/x-www-form-urlencoded";
     long connectTimeoutSeconds = 10;
     long readTimeoutSeconds = 30;  // whole transfer
+    size_t maxBodyBytes = 0;       // a longer reply is cut off and fails; 0: no limit
     std::string tag;               // free text for the caller's bookkeeping
 };
 

@@ -133,6 +133,24 @@ TEST_F(HttpClientTest, EmptyBodyIsASuccessWithAnEmptyBody) {
     EXPECT_EQ(response->errorText, "");
 }
 
+TEST_F(HttpClientTest, ABodyBeyondTheLimitFailsAndOneWithinItArrives) {
+    server.reply("/big", 200, std::string(5000, 'b'));
+    server.reply("/fits", 200, std::string(4096, 'f'));
+    std::optional<HttpResponse> big, fits;
+    HttpRequest request = get("/big");
+    request.maxBodyBytes = 4096;
+    send(request, big);
+    request = get("/fits");
+    request.maxBodyBytes = 4096;
+    send(request, fits);
+    ASSERT_TRUE(pumpUntil([&] { return big.has_value() && fits.has_value(); }));
+    EXPECT_FALSE(big->succeeded);
+    EXPECT_TRUE(big->body.empty());
+    EXPECT_EQ(big->errorText, "reply larger than 4096 bytes");
+    EXPECT_TRUE(fits->succeeded);
+    EXPECT_EQ(fits->body.size(), 4096u);
+}
+
 TEST_F(HttpClientTest, UnreachablePortFailsWithAnErrorText) {
     // A port that was just free: bind, read the number, close.
     TestHttpServer closed;
