@@ -7,6 +7,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -46,6 +47,19 @@ constexpr const char* kAssetMarker = "Fonts/ROBOTO-REGULAR.TTF";
 int failStart(const std::string& message) {
     std::fprintf(stderr, "lustrax: %s\n", message.c_str());
     return kExitStartFailure;
+}
+
+constexpr const char* kHeadlessHint =
+    "to run without a window: lustrax --headless --frames N --screenshot FILE";
+
+// With no display SDL quietly opens an invisible offscreen window, and the game would run unseen
+// forever. An explicit SDL_VIDEODRIVER (offscreen, dummy) is a choice and is left alone.
+bool hasDisplay() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
 }
 
 bool isAssetFolder(const fs::path& dir) {
@@ -126,7 +140,7 @@ int runWindowed(const desktop::CommandLine& cl, long long frames, const std::str
     config.stencilBits = attributes.stencilBits;
     config.fixedFrameTime = frames > 0;  // the same frames as a headless run of the same count
     std::string error;
-    if (!app.open(config, &error)) return failStart("cannot open a window (" + error + ")");
+    if (!app.open(config, &error)) return failStart("cannot open a window (" + error + "); " + kHeadlessHint);
 
     AppDelegate delegate;
     app.setLifecycleHandlers([&delegate] { delegate.applicationDidEnterBackground(); },
@@ -204,6 +218,8 @@ int main(int argc, char** argv) {
         const engine::Size size =
             cl.width > 0 ? engine::Size(float(cl.width), float(cl.height)) : engine::defaultWindowSize(0);
         rc = runHeadless(cl, size, frames, screenshot);
+    } else if (!hasDisplay()) {
+        rc = failStart(std::string("no display (DISPLAY and WAYLAND_DISPLAY are unset); ") + kHeadlessHint);
     } else {
         rc = runWindowed(cl, frames, screenshot);
     }

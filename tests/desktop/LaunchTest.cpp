@@ -236,12 +236,36 @@ TEST_F(LustraxTest, UnusableDataFolderIsRefused) {
     EXPECT_NE(lastLine(run.err).find("cannot use"), std::string::npos) << run.err;
 }
 
-TEST_F(LustraxTest, NoDisplayIsRefused) {
-    // x11 without a DISPLAY: SDL cannot open the video driver.
-    const Outcome run = runLustrax(with({"--frames", "1"}),
-                                   {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER=x11"});
+struct NoDisplay {
+    std::vector<std::string> env;  // env(1) arguments
+    std::string line;              // fragment of the last stderr line
+};
+
+class LustraxWithoutDisplay : public LustraxTest, public ::testing::WithParamInterface<NoDisplay> {};
+
+TEST_P(LustraxWithoutDisplay, SaysSoAndHowToRunHeadless) {
+    std::vector<std::string> prefix = {
+        "env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"};
+    prefix.insert(prefix.end(), GetParam().env.begin(), GetParam().env.end());
+    // --frames keeps a run that wrongly opens an invisible window from running forever.
+    const Outcome run = runLustrax(with({"--frames", "1"}), prefix);
     EXPECT_EQ(run.status, 1) << run.err;
-    EXPECT_NE(lastLine(run.err).find("lustrax: cannot open a window"), std::string::npos) << run.err;
+    const std::string line = lastLine(run.err);
+    EXPECT_NE(line.find(GetParam().line), std::string::npos) << run.err;
+    EXPECT_NE(line.find("lustrax --headless --frames N --screenshot FILE"), std::string::npos) << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LustraxWithoutDisplay,
+    ::testing::Values(NoDisplay{{}, "lustrax: no display (DISPLAY and WAYLAND_DISPLAY are unset)"},
+                      // x11 asked for by name: SDL cannot open the video driver.
+                      NoDisplay{{"SDL_VIDEODRIVER=x11"}, "lustrax: cannot open a window"}));
+
+TEST_F(LustraxTest, HeadlessRunsWithoutDisplay) {
+    const Outcome run =
+        runLustrax(with({"--headless", "--size", "64x114", "--frames", "1"}),
+                   {"env", "-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "SDL_VIDEODRIVER"});
+    EXPECT_EQ(run.status, 0) << run.err;
 }
 
 TEST_F(LustraxTest, WindowedFrameMatchesTheHeadlessFrame) {
