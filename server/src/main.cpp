@@ -4,11 +4,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <optional>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "server/src/Api.h"
+#include "server/src/DataFolder.h"
+#include "server/src/DatabaseLock.h"
 #include "server/src/HttpServer.h"
 #include "server/src/Log.h"
 #include "server/src/Metrics.h"
@@ -113,21 +117,6 @@ std::vector<std::string> splitList(const std::string& text) {
     return out;
 }
 
-std::string dataFolder() {
-    std::string base;
-    if (const char* x = std::getenv("XDG_DATA_HOME"); x && *x) {
-        base = x;
-    } else if (const char* h = std::getenv("HOME"); h && *h) {
-        base = std::string(h) + "/.local/share";
-    } else {
-        base = ".";
-    }
-    std::string dir = base + "/lustrax";
-    ::mkdir(base.c_str(), 0700);
-    ::mkdir(dir.c_str(), 0700);
-    return dir;
-}
-
 Settings readSettings(int argc, char** argv) {
     Settings s;
     auto env = [](const char* name) -> const char* {
@@ -158,9 +147,16 @@ Settings readSettings(int argc, char** argv) {
             std::puts(VERSION);
             std::exit(0);
         }
-        std::string value;
+        if (a.rfind("-", 0) != 0) usageError("unexpected argument \"" + a + "\"");
         std::size_t eq = a.find('=');
         std::string flag = a.substr(0, eq);
+        // Known before its value is taken, so that "--bogus" alone is not "needs a value".
+        const Option* option = nullptr;
+        for (const Option& o : OPTIONS) {
+            if (flag == o.flag) option = &o;
+        }
+        if (!option && flag != "--public-url") usageError("unknown option " + flag);
+        std::string value;
         if (eq != std::string::npos) {
             value = a.substr(eq + 1);
         } else if (i + 1 < argc) {
@@ -168,17 +164,12 @@ Settings readSettings(int argc, char** argv) {
         } else {
             usageError(flag + " needs a value");
         }
-        if (flag == "--public-url") {
+        if (!option) {
             if (!urlsFromFlags) s.publicUrls.clear();
             urlsFromFlags = true;
             s.publicUrls.push_back(value);
             continue;
         }
-        const Option* option = nullptr;
-        for (const Option& o : OPTIONS) {
-            if (flag == o.flag) option = &o;
-        }
-        if (!option) usageError("unknown option " + flag);
         assign(*option, flag, value);
     }
     return s;
@@ -213,8 +204,13 @@ int main(int argc, char** argv) {
     try {
         ::umask(077);  // the database holds e-mail addresses and password hashes
         initCrypto();
-        if (s.db.empty()) s.db = "sqlite:" + dataFolder() + "/server.sqlite";
-        if (s.secretFile.empty()) s.secretFile = dataFolder() + "/server.secret";
+        if (s.db.empty() || s.secretFile.empty()) {
+            const std::string data = makeDataFolder();
+            if (s.db.empty()) s.db = "sqlite:" + data + "/server.sqlite";
+            if (s.secretFile.empty()) s.secretFile = data + "/server.secret";
+        }
+        std::optional<DatabaseLock> sqliteLock;
+        if (s.db.rfind("sqlite:", 0) == 0 && s.db.size() > 7) sqliteLock.emplace(s.db.substr(7));
         Secret secret = Secret::loadOrCreate(s.secretFile);
         struct stat st {};
         if (::stat(s.secretFile.c_str(), &st) == 0 && (st.st_mode & 077) != 0) {
@@ -231,7 +227,12 @@ int main(int argc, char** argv) {
         Clock clock(s.clockOffsetMs);
         Api api(*storage, secret, clock, apiOptions);
         HttpServer server(api, metrics, http);
-        unsigned short bound = server.listen();
+        unsigned short bound = 0;
+        try {
+            bound = server.listen();
+        } catch (const std::exception& e) {
+            throw std::runtime_error("cannot listen on " + s.listen + ": " + e.what());
+        }
         // The default public URL names the bound port, which is known only now (--listen ...:0).
         if (s.publicUrls.empty()) {
             std::string host =

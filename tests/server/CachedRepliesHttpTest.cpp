@@ -2,11 +2,13 @@
 // posting window has closed) never show something older than this instance's own last change,
 // nor, from another instance, older than the cache time.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "tests/server/PostgresSchema.h"
 #include "tests/server/ServerHarness.h"
 
 using namespace lxtest;
@@ -53,7 +55,11 @@ TEST_F(CachedRepliesTest, ThisInstancesProfileChangesShowInTheExtrasAtOnce) {
     EXPECT_TRUE(extras(*s, "Bob").ok());
 }
 
+// Instances share a database on PostgreSQL (an SQLite file takes one server).
 TEST_F(CachedRepliesTest, AnotherInstancesChangeShowsWithinTheCacheTime) {
+    if (!postgresBaseUrl()) GTEST_SKIP() << POSTGRES_SKIP;
+    TempSchema schema("lx_cache" + std::to_string(::getpid()));
+    db = schema.url();
     auto a = at(60);
     auto b = at(60);
     std::string alice = keyOf(*a, "Alice");

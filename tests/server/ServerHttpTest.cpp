@@ -69,6 +69,7 @@ TEST_F(ServerTest, ConfigurationListsEveryOperationForEveryPublicUrl) {
         EXPECT_EQ(std::string(list[1].GetString()), std::string("http://b.example:2/") + op);
     }
     // Without --public-url the listen address is the one URL.
+    s.reset();  // one server per SQLite file
     auto d = at(50);
     Json k = parse(get(d->port(), "/client/ggs"));
     ASSERT_TRUE(k.ok());
@@ -108,10 +109,11 @@ TEST_F(ServerTest, MetricsCountRequestsPerOperationAndOutcome) {
 // ---- GetGame --------------------------------------------------------------------------------
 
 TEST_F(ServerTest, SeedSitsAtOffset19AndIsTheSameOnEveryInstanceWithTheSecret) {
+    // Instances share seeds through the secret alone: each has a database of its own here.
     auto a = at(50);
-    auto b = at(50);
+    ServerProcess b("sqlite:" + (dir / "b.sqlite").string(), secret, offsetForSecond(50));
     HttpReply ra = get(a->port(), "/GetGame?k=");
-    HttpReply rb = get(b->port(), "/GetGame?k=0123456789abcdef0123456789abcdef");  // a key plays no part
+    HttpReply rb = get(b.port(), "/GetGame?k=0123456789abcdef0123456789abcdef");  // a key plays no part
     Json ja = parse(ra);
     ASSERT_TRUE(ja.ok()) << ra.body;
     ASSERT_GE(ra.body.size(), 36u);
@@ -121,7 +123,7 @@ TEST_F(ServerTest, SeedSitsAtOffset19AndIsTheSameOnEveryInstanceWithTheSecret) {
 
     // Another secret, another seed.
     std::string other = (dir / "other.secret").string();
-    ServerProcess c(db, other, offsetForSecond(50));
+    ServerProcess c("sqlite:" + (dir / "c.sqlite").string(), other, offsetForSecond(50));
     EXPECT_NE(get(c.port(), "/GetGame?k=").body.substr(19, 17), seed);
     // The secret file was made private.
     struct stat st {};
@@ -338,6 +340,7 @@ TEST_F(ServerTest, AScoreIsTakenOnceInsideItsWindowAndShowsInTheResults) {
     EXPECT_TRUE(parse(get(s->port(), "/CheckUser?v=16&k=" + alice)).refused());
 
     // The next game's board starts empty.
+    s.reset();
     auto later = at(131, 1);
     EXPECT_TRUE(parse(get(later->port(), "/GetResults?r=0")).doc["u"].Empty());
 }
@@ -355,6 +358,7 @@ TEST_F(ServerTest, FiveGamesMakeAPlayerRatedAndMoveTheirScoresToTheirLeague) {
     }
     auto s = at(115, 5);
     ASSERT_TRUE(parse(post(s->port(), "/PostScore", scoreBody(key, 1000, 200))).ok());
+    s.reset();
     auto r = at(131, 5);
     EXPECT_TRUE(parse(get(r->port(), "/GetResults?r=0")).doc["u"].Empty());
     EXPECT_EQ(parse(get(r->port(), "/GetResults?r=3")).doc["u"].Size(), 1u);
