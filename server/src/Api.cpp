@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 
 #include "server/src/Log.h"
 #include "server/src/Schedule.h"
@@ -22,6 +23,14 @@ struct Api::Call {
     Params params;
     std::int64_t nowMs;
     std::string op;
+    std::optional<Player> player;  // the caller, as the route's key mode establishes it
+
+    // The caller, for a route whose key mode requires one.
+    const Player& me() const {
+        if (!player)
+            throw std::logic_error("the route " + op + " reads a caller its key mode does not require");
+        return *player;
+    }
 
     std::string_view get(std::string_view name) const {
         auto it = params.find(name);
@@ -60,39 +69,48 @@ constexpr std::int64_t MAX_SCORE = MAX_GEMS * POINTS_PER_GEM + POINTS_MARGIN;
 
 }  // namespace
 
-struct Api::Route {
-    std::string_view name;
-    std::string_view method;
-    ApiResponse (*handle)(Api&, Call&);
-};
-
 const std::vector<Api::Route>& Api::routes() {
+    using K = KeyMode;
+    const Policy open{};
+    const Policy guest{false, K::GuestAllowed};
+    const Policy player{false, K::Required};
+    const Policy change{false, K::Required, true};
     static const std::vector<Route> table = {
         // The game's seventeen.
-        {"CheckUser", "GET", [](Api& a, Call& c) { return a.checkUser(c); }},
-        {"NewUser", "GET", [](Api& a, Call& c) { return a.newUser(c); }},
-        {"GetGame", "GET", [](Api& a, Call& c) { return a.getGame(c); }},
-        {"SetTagline", "POST", [](Api& a, Call& c) { return a.setTagline(c); }},
-        {"SetProfileImage", "POST", [](Api& a, Call& c) { return a.setProfileImage(c); }},
-        {"AddFriendByName", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::Friends, true); }},
-        {"RemoveFriend", "GET", [](Api& a, Call& c) { return a.listChange(c, ListKind::Friends, false); }},
-        {"GetFriends", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::Friends); }},
-        {"GetFriendData", "GET", [](Api& a, Call& c) { return a.getFriendData(c); }},
-        {"GetLeaderboardExtras", "GET", [](Api& a, Call& c) { return a.leaderboardExtras(c); }},
-        {"AddTaglineBanByName", "GET",
+        {"CheckUser", "GET", {true, K::Required}, [](Api& a, Call& c) { return a.checkUser(c); }},
+        {"NewUser", "GET", {false, K::SignInProof}, [](Api& a, Call& c) { return a.newUser(c); }},
+        {"GetGame", "GET", guest, [](Api& a, Call& c) { return a.getGame(c); }},
+        {"SetTagline", "POST", {true, K::Required, true}, [](Api& a, Call& c) { return a.setTagline(c); }},
+        {"SetProfileImage", "POST", change, [](Api& a, Call& c) { return a.setProfileImage(c); }},
+        {"AddFriendByName", "GET", change,
+         [](Api& a, Call& c) { return a.listChange(c, ListKind::Friends, true); }},
+        {"RemoveFriend", "GET", change,
+         [](Api& a, Call& c) { return a.listChange(c, ListKind::Friends, false); }},
+        {"GetFriends", "GET", player, [](Api& a, Call& c) { return a.getList(c, ListKind::Friends); }},
+        {"GetFriendData", "GET", player, [](Api& a, Call& c) { return a.getFriendData(c); }},
+        {"GetLeaderboardExtras", "GET", open, [](Api& a, Call& c) { return a.leaderboardExtras(c); }},
+        {"AddTaglineBanByName", "GET", change,
          [](Api& a, Call& c) { return a.listChange(c, ListKind::TaglineBans, true); }},
-        {"GetTaglineBanData", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::TaglineBans); }},
-        {"GetTaglineBans", "GET", [](Api& a, Call& c) { return a.getList(c, ListKind::TaglineBans); }},
-        {"RemoveTaglineBan", "GET",
+        {"GetTaglineBanData", "GET", player,
+         [](Api& a, Call& c) { return a.getList(c, ListKind::TaglineBans); }},
+        {"GetTaglineBans", "GET", player,
+         [](Api& a, Call& c) { return a.getList(c, ListKind::TaglineBans); }},
+        {"RemoveTaglineBan", "GET", change,
          [](Api& a, Call& c) { return a.listChange(c, ListKind::TaglineBans, false); }},
-        {"ReportPlayer", "GET", [](Api& a, Call& c) { return a.reportPlayer(c); }},
-        {"PostScore", "POST", [](Api& a, Call& c) { return a.postScore(c); }},
-        {"GetResults", "GET", [](Api& a, Call& c) { return a.getResults(c); }},
+        {"ReportPlayer", "GET", player, [](Api& a, Call& c) { return a.reportPlayer(c); }},
+        {"PostScore",
+         "POST",
+         {false, K::Required, true, true},
+         [](Api& a, Call& c) { return a.postScore(c); }},
+        {"GetResults", "GET", open, [](Api& a, Call& c) { return a.getResults(c); }},
         // The desktop sign-in endpoint.
-        {"SignIn", "POST", [](Api& a, Call& c) { return a.signIn(c); }},
+        {"SignIn", "POST", open, [](Api& a, Call& c) { return a.signIn(c); }},
         // The platform leaderboard; SubmitScore is a form POST, or a GET for the simplest clients.
-        {"SubmitScore", "", [](Api& a, Call& c) { return a.submitScore(c); }},
-        {"GetAllTimeBoard", "GET", [](Api& a, Call& c) { return a.getAllTimeBoard(c); }},
+        {"SubmitScore", "", change, [](Api& a, Call& c) { return a.submitScore(c); }},
+        {"GetAllTimeBoard",
+         "GET",
+         {false, K::Optional},
+         [](Api& a, Call& c) { return a.getAllTimeBoard(c); }},
     };
     return table;
 }
@@ -158,7 +176,7 @@ ApiResponse Api::handle(const ApiRequest& request) {
         r.op = "malformed";
         return r;
     }
-    Call call{request, std::move(*params), now, op};
+    Call call{request, std::move(*params), now, op, std::nullopt};
     try {
         r = dispatch(call);
     } catch (const StorageError& e) {
@@ -188,23 +206,62 @@ ApiResponse Api::dispatch(Call& call) {
     } else if (method != route->method) {
         return refuse("Use " + std::string(route->method) + ".", 405);
     }
+    // Results are not cached while a post is on its way to the storage (one that read the clock
+    // just before the window closed may commit after it).
+    struct InFlight {
+        std::atomic<int>* n;
+        ~InFlight() {
+            if (n) --*n;
+        }
+    } inFlight{route->policy.scorePost ? &postsInFlight_ : nullptr};
+    if (inFlight.n) ++*inFlight.n;
+    if (auto refusal = admit(route->policy, call)) return *refusal;
     return route->handle(*this, call);
 }
 
-std::optional<Player> Api::authenticate(Call&, std::string_view key, ApiResponse& refusal) {
-    if (key.empty()) {
-        refusal = refuse("Please sign in first.", 200, "Unauthorized");
-        return std::nullopt;
+std::optional<ApiResponse> Api::admit(const Policy& policy, Call& call) {
+    if (policy.version && call.get("v") != std::to_string(CLIENT_PROTOCOL))
+        return refuse("Please update the game.", 200, "Outdated");
+    switch (policy.key) {
+        case KeyMode::None:
+        case KeyMode::GuestAllowed:
+            break;
+        case KeyMode::Optional:
+            if (call.get("k").empty()) break;
+            [[fallthrough]];
+        case KeyMode::Required:
+            if (auto refusal = authenticate(call)) return refusal;
+            break;
+        case KeyMode::SignInProof:
+            if (auto refusal = checkSignInProof(call)) return refusal;
+            break;
     }
-    std::optional<Player> p;
-    if (looksLikeClientKey(key)) p = storage_.findPlayerByKeyHash(hashClientKey(key));
-    if (!p) refusal = refuse("Your sign-in has expired; please sign in again.", 200, "Unauthorized");
-    return p;
+    // Every change counts, refused or not.
+    if (policy.writeLimit && !writes_.allow("p" + std::to_string(call.me().id), call.nowMs))
+        return refuse("Too many changes; please wait a minute.", 429);
+    return std::nullopt;
 }
 
-std::optional<ApiResponse> Api::writeLimit(const Player& player, std::int64_t nowMs) {
-    if (writes_.allow("p" + std::to_string(player.id), nowMs)) return std::nullopt;
-    return refuse("Too many changes; please wait a minute.", 429);
+std::optional<ApiResponse> Api::authenticate(Call& call) {
+    std::string_view key = call.get("k");
+    if (key.empty()) return refuse("Please sign in first.", 200, "Unauthorized");
+    if (looksLikeClientKey(key)) call.player = storage_.findPlayerByKeyHash(hashClientKey(key));
+    if (!call.player) return refuse("Your sign-in has expired; please sign in again.", 200, "Unauthorized");
+    return std::nullopt;
+}
+
+// The proof names the player it was made for; "n" must be that player's name.
+std::optional<ApiResponse> Api::checkSignInProof(Call& call) {
+    std::string_view proof = call.get("proof");
+    if (proof.empty()) return refuse("Please sign in first.", 200, "Unauthorized");
+    const auto unconfirmed = [] {
+        return refuse("The sign-in could not be confirmed; please sign in again.", 200, "Unauthorized");
+    };
+    auto claims = checkProof(secret_, proof, call.nowMs);
+    if (!claims || claims->nameKey != nameKey(call.get("n"))) return unconfirmed();
+    call.player = storage_.findPlayerById(claims->playerId);
+    if (!call.player || nameKey(call.player->name) != claims->nameKey) return unconfirmed();
+    return std::nullopt;
 }
 
 void Api::profileChanged(std::string_view name) {
@@ -258,20 +315,12 @@ ApiResponse Api::signIn(Call& call) {
 }
 
 ApiResponse Api::newUser(Call& call) {
-    std::string_view name = call.get("n"), email = call.get("e"), proof = call.get("proof");
+    std::string_view name = call.get("n"), email = call.get("e");
     if (!signIns_.allow(call.request.peer, call.nowMs))
         return refuse("Too many sign-ins; please wait a minute.", 429);
     if (auto bad = checkName(name)) return refuse(*bad);
     if (auto bad = checkEmail(email)) return refuse(*bad);
-    if (proof.empty()) return refuse("Please sign in first.", 200, "Unauthorized");
-    auto claims = checkProof(secret_, proof, call.nowMs);
-    if (!claims || claims->nameKey != nameKey(name)) {
-        return refuse("The sign-in could not be confirmed; please sign in again.", 200, "Unauthorized");
-    }
-    std::optional<Player> p = storage_.findPlayerById(claims->playerId);
-    if (!p || nameKey(p->name) != claims->nameKey) {
-        return refuse("The sign-in could not be confirmed; please sign in again.", 200, "Unauthorized");
-    }
+    std::optional<Player>& p = call.player;
     if (nameKey(p->email) != nameKey(email)) return refuse("The e-mail address does not match this player.");
     if (auto c = normaliseCountry(call.get("c")); c && *c != p->country) {
         storage_.setCountry(p->id, *c);
@@ -310,12 +359,8 @@ ApiResponse Api::getGame(Call& call) {
 // ---- CheckUser ----------------------------------------------------------------------------
 
 ApiResponse Api::checkUser(Call& call) {
-    if (call.get("v") != std::to_string(CLIENT_PROTOCOL))
-        return refuse("Please update the game.", 200, "Outdated");
-    ApiResponse refusal;
-    auto p = authenticate(call, call.get("k"), refusal);
-    if (!p) return refusal;
-    PlayerStats s = storage_.stats(p->id, HISTORY);
+    const Player& p = call.me();
+    PlayerStats s = storage_.stats(p.id, HISTORY);
     std::int64_t rating = ratingOf(s.recentScores);
     return ok(JsonObject()
                   .str("s", "OK")
@@ -326,7 +371,7 @@ ApiResponse Api::checkUser(Call& call) {
                   .num("tc", s.totalGems)
                   .num("tg", s.games)
                   .nums("ma", s.recentScores)
-                  .str("tl", p->tagline)
+                  .str("tl", p.tagline)
                   .num("rn", leagueFor(s.games, rating))
                   .done());
 }
@@ -334,30 +379,22 @@ ApiResponse Api::checkUser(Call& call) {
 // ---- profile ------------------------------------------------------------------------------
 
 ApiResponse Api::setTagline(Call& call) {
-    if (call.get("v") != std::to_string(CLIENT_PROTOCOL))
-        return refuse("Please update the game.", 200, "Outdated");
-    ApiResponse refusal;
-    auto p = authenticate(call, call.get("k"), refusal);
-    if (!p) return refusal;
-    if (auto limited = writeLimit(*p, call.nowMs)) return *limited;
+    const Player& p = call.me();
     std::string_view raw = call.get("m");
     if (raw.size() > 1024) return refuse("The tagline is too long.");
     auto tagline = cleanTagline(raw);
     if (!tagline) return refuse("The tagline is not valid text.");
-    storage_.setTagline(p->id, *tagline);
-    profileChanged(p->name);
+    storage_.setTagline(p.id, *tagline);
+    profileChanged(p.name);
     return ok(JsonObject().str("s", "OK").str("tl", *tagline).done());
 }
 
 ApiResponse Api::setProfileImage(Call& call) {
-    ApiResponse refusal;
-    auto p = authenticate(call, call.get("k"), refusal);
-    if (!p) return refusal;
-    if (auto limited = writeLimit(*p, call.nowMs)) return *limited;
+    const Player& p = call.me();
     std::string_view url = call.get("url");
     if (!isAcceptableImageUrl(url)) return refuse("The picture address is not an http or https address.");
-    storage_.setImageUrl(p->id, url);
-    profileChanged(p->name);
+    storage_.setImageUrl(p.id, url);
+    profileChanged(p.name);
     return ok(JsonObject().str("s", "OK").done());
 }
 
@@ -382,40 +419,32 @@ ApiResponse Api::leaderboardExtras(Call& call) {
 // ---- friends and bans ---------------------------------------------------------------------
 
 ApiResponse Api::listChange(Call& call, ListKind kind, bool add) {
-    ApiResponse refusal;
-    auto me = authenticate(call, call.get("k"), refusal);
-    if (!me) return refusal;
-    if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
+    const Player& me = call.me();
     std::string_view name = call.get("f");
     if (auto bad = checkName(name)) return refuse(*bad);
     auto other = storage_.findPlayerByName(name);
     if (!other) return refuse("There is no player named " + std::string(name) + ".");
     const bool friends = kind == ListKind::Friends;
-    if (other->id == me->id) {
+    if (other->id == me.id) {
         return refuse(friends ? "You cannot add yourself as a friend." : "You cannot hide your own tagline.");
     }
     if (add) {
-        if (!storage_.addToList(kind, me->id, other->id)) {
+        if (!storage_.addToList(kind, me.id, other->id)) {
             return refuse(other->name +
                           (friends ? " is already your friend." : "'s tagline is already hidden."));
         }
-    } else if (!storage_.removeFromList(kind, me->id, other->id)) {
+    } else if (!storage_.removeFromList(kind, me.id, other->id)) {
         return refuse(other->name + (friends ? " is not your friend." : "'s tagline is not hidden."));
     }
     return ok(JsonObject().str("s", "OK").done());
 }
 
 ApiResponse Api::getList(Call& call, ListKind kind) {
-    ApiResponse refusal;
-    auto me = authenticate(call, call.get("k"), refusal);
-    if (!me) return refusal;
-    return ok(JsonObject().str("s", "OK").strings("f", storage_.list(kind, me->id)).done());
+    const Player& me = call.me();
+    return ok(JsonObject().str("s", "OK").strings("f", storage_.list(kind, me.id)).done());
 }
 
 ApiResponse Api::getFriendData(Call& call) {
-    ApiResponse refusal;
-    auto me = authenticate(call, call.get("k"), refusal);
-    if (!me) return refusal;
     std::string_view name = call.get("f");
     if (auto bad = checkName(name)) return refuse(*bad);
     auto other = storage_.findPlayerByName(name);
@@ -432,22 +461,20 @@ ApiResponse Api::getFriendData(Call& call) {
 // ---- reports ------------------------------------------------------------------------------
 
 ApiResponse Api::reportPlayer(Call& call) {
-    ApiResponse refusal;
-    auto me = authenticate(call, call.get("k"), refusal);
-    if (!me) return refusal;
+    const Player& me = call.me();
     std::string_view kind = call.get("bad");
     if (kind != "name" && kind != "tagline") return refuse("Say what is reported: bad=name or bad=tagline.");
     std::string_view name = call.get("name");
     if (auto bad = checkName(name)) return refuse(*bad);
     auto other = storage_.findPlayerByName(name);
     if (!other) return refuse("There is no player named " + std::string(name) + ".");
-    if (other->id == me->id) return refuse("You cannot report yourself.");
-    if (!reports_.allow("p" + std::to_string(me->id), call.nowMs))
+    if (other->id == me.id) return refuse("You cannot report yourself.");
+    if (!reports_.allow("p" + std::to_string(me.id), call.nowMs))
         return refuse("Too many reports; please wait a while.", 429);
-    Report rep{me->id, other->id, std::string(kind), kind == "name" ? other->name : other->tagline,
+    Report rep{me.id, other->id, std::string(kind), kind == "name" ? other->name : other->tagline,
                call.nowMs};
     if (!storage_.addReport(rep)) return refuse("You have already reported this.");
-    logLine(LogLevel::Info, "event=report reporter=" + std::to_string(me->id) +
+    logLine(LogLevel::Info, "event=report reporter=" + std::to_string(me.id) +
                                 " target=" + std::to_string(other->id) + " kind=" + std::string(kind));
     return ok(JsonObject().str("s", "OK").done());
 }
@@ -455,21 +482,12 @@ ApiResponse Api::reportPlayer(Call& call) {
 // ---- scores and results -------------------------------------------------------------------
 
 ApiResponse Api::postScore(Call& call) {
-    // Results are not cached while a post is on its way to the storage (one that read the clock
-    // just before the window closed may commit after it).
-    ++postsInFlight_;
-    struct Done {
-        std::atomic<int>& n;
-        ~Done() { --n; }
-    } done{postsInFlight_};
-    ApiResponse refusal;
-    auto me = authenticate(call, call.get("k"), refusal);
-    if (!me) return refusal;
+    const Player& me = call.me();
     auto score = parseInt(call.get("s"));
     auto gems = parseInt(call.get("ac"));
     if (!score || !gems) return refuse("The score and the gem count must be whole numbers.");
     if (*gems < 0 || *gems > MAX_GEMS || *score < 0 || *score > *gems * POINTS_PER_GEM + POINTS_MARGIN) {
-        logLine(LogLevel::Warn, "event=implausible_score player=" + std::to_string(me->id) +
+        logLine(LogLevel::Warn, "event=implausible_score player=" + std::to_string(me.id) +
                                     " score=" + std::to_string(*score) + " gems=" + std::to_string(*gems));
         return refuse("This score is not possible.");
     }
@@ -477,14 +495,13 @@ ApiResponse Api::postScore(Call& call) {
     std::int64_t game = postingGame(p);
     if (game < 0)
         return refuse("Scores are taken only right after a game, until its results are out.", 200, "Closed");
-    if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
-    if (auto c = normaliseCountry(call.get("c")); c && *c != me->country) {
-        storage_.setCountry(me->id, *c);
-        profileChanged(me->name);
+    if (auto c = normaliseCountry(call.get("c")); c && *c != me.country) {
+        storage_.setCountry(me.id, *c);
+        profileChanged(me.name);
     }
     // The league the player was in when the game was played, so the score lands on the board the
     // client asks for at 130.
-    ScoreEntry e{me->id, game, *score, *gems, leagueOf(me->id), call.nowMs};
+    ScoreEntry e{me.id, game, *score, *gems, leagueOf(me.id), call.nowMs};
     if (storage_.recordScore(e) == RecordResult::Duplicate) {
         return refuse("A score for this game was already posted.", 200, "Duplicate");
     }
@@ -539,31 +556,23 @@ ApiResponse Api::getResults(Call& call) {
 
 // k, s: keeps the player's best. Answers the best ("bs") and its rank ("rk").
 ApiResponse Api::submitScore(Call& call) {
-    ApiResponse refusal;
-    auto me = authenticate(call, call.get("k"), refusal);
-    if (!me) return refusal;
+    const Player& me = call.me();
     auto score = parseInt(call.get("s"));
     if (!score) return refuse("The score must be a whole number.");
     if (*score < 0 || *score > MAX_SCORE) {
-        logLine(LogLevel::Warn, "event=implausible_score op=SubmitScore player=" + std::to_string(me->id) +
+        logLine(LogLevel::Warn, "event=implausible_score op=SubmitScore player=" + std::to_string(me.id) +
                                     " score=" + std::to_string(*score));
         return refuse("This score is not possible.");
     }
-    if (auto limited = writeLimit(*me, call.nowMs)) return *limited;
-    std::int64_t best = storage_.submitAllTimeScore(me->id, *score, call.nowMs);
-    auto rank = storage_.allTimeRank(me->id);
+    std::int64_t best = storage_.submitAllTimeScore(me.id, *score, call.nowMs);
+    auto rank = storage_.allTimeRank(me.id);
     return ok(JsonObject().str("s", "OK").num("bs", best).num("rk", rank ? rank->rank : 0).done());
 }
 
 // The top 100 by best score: "u" names, "sc" scores, "c" countries. With a key also the caller's
 // "rk" (0 when not on the board) and best "bs"; a wrong key is refused like everywhere else.
 ApiResponse Api::getAllTimeBoard(Call& call) {
-    std::optional<Player> me;
-    if (!call.get("k").empty()) {
-        ApiResponse refusal;
-        me = authenticate(call, call.get("k"), refusal);
-        if (!me) return refusal;
-    }
+    const std::optional<Player>& me = call.player;
     std::vector<AllTimeRow> rows = storage_.allTimeBoard(ALL_TIME_LIMIT);
     std::vector<std::string> names, countries;
     std::vector<std::int64_t> scores;

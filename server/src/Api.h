@@ -52,6 +52,33 @@ struct ApiResponse {
 
 class Api {
 public:
+    // Who the caller must be, checked before the handler runs.
+    enum class KeyMode {
+        None,          // takes no key
+        GuestAllowed,  // takes "k" but needs no player: a guest's empty key is as good as any
+        Optional,      // without "k" anonymous; a "k" that is given must be a valid key
+        Required,      // a valid "k"
+        SignInProof,   // a valid "proof" from SignIn for the player named "n"
+    };
+    // The checks every call of an operation passes, in this order, before its handler runs.
+    struct Policy {
+        bool version = false;  // "v" must be CLIENT_PROTOCOL
+        KeyMode key = KeyMode::None;
+        bool writeLimit = false;  // counts against the player's write limit
+        bool scorePost = false;   // results are not cached while one of these is running
+    };
+    struct Call;
+    // One operation: its name in the path and the configuration, the method the game sends
+    // ("" takes GET and POST), its policy and its handler. The configuration lists them in this
+    // order.
+    struct Route {
+        std::string_view name;
+        std::string_view method;
+        Policy policy;
+        ApiResponse (*handle)(Api&, Call&);
+    };
+    static const std::vector<Route>& routes();
+
     Api(Storage& storage, Secret secret, Clock clock, ApiOptions options);
     ApiResponse handle(const ApiRequest& request);
     // The base URLs the configuration lists; call before serving.
@@ -63,12 +90,9 @@ public:
     static std::int64_t ratingOf(const std::vector<std::int64_t>& recentScores);
 
 private:
-    struct Call;
-    // One operation: its name in the path and the configuration, the method the game sends
-    // ("" takes GET and POST), and its handler. The configuration lists them in this order.
-    struct Route;
-    static const std::vector<Route>& routes();
     ApiResponse dispatch(Call& call);
+    // The policy's refusal, or nullopt with call.player set as the key mode says.
+    std::optional<ApiResponse> admit(const Policy& policy, Call& call);
     ApiResponse config();
     ApiResponse signIn(Call& call);
     ApiResponse newUser(Call& call);
@@ -86,9 +110,8 @@ private:
     ApiResponse submitScore(Call& call);
     ApiResponse getAllTimeBoard(Call& call);
 
-    std::optional<Player> authenticate(Call& call, std::string_view key, ApiResponse& refusal);
-    // The refusal when the player has spent the writes allowed for now; every change counts.
-    std::optional<ApiResponse> writeLimit(const Player& player, std::int64_t nowMs);
+    std::optional<ApiResponse> authenticate(Call& call);
+    std::optional<ApiResponse> checkSignInProof(Call& call);
     int leagueOf(std::int64_t playerId);
     // A profile member that shows in the extras or the results changed on this instance.
     void profileChanged(std::string_view name);

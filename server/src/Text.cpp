@@ -6,6 +6,8 @@
 namespace lustrax::server {
 namespace {
 
+constexpr char HEX_DIGITS[] = "0123456789abcdef";
+
 int hexValue(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'f') return c - 'a' + 10;
@@ -28,6 +30,11 @@ std::optional<std::string> percentDecode(std::string_view in) {
         i += 2;
     }
     return out;
+}
+
+void appendHexByte(std::string& out, unsigned char c) {
+    out.push_back(HEX_DIGITS[c >> 4]);
+    out.push_back(HEX_DIGITS[c & 15]);
 }
 
 // Decodes one UTF-8 sequence at text[i]; returns its length, 0 when invalid.
@@ -63,6 +70,21 @@ std::size_t utf8Sequence(std::string_view text, std::size_t i, char32_t& cp) {
 bool isControl(char32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
 
 }  // namespace
+
+std::string percentEncode(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char ch : text) {
+        unsigned char c = static_cast<unsigned char>(ch);
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            out.push_back(ch);
+        } else {
+            out.push_back('%');
+            appendHexByte(out, c);
+        }
+    }
+    return out;
+}
 
 std::optional<Params> parseParams(std::string_view text) {
     Params params;
@@ -198,7 +220,6 @@ std::optional<std::int64_t> parseInt(std::string_view text) {
 }
 
 void appendJsonString(std::string& out, std::string_view value) {
-    static const char HEX[] = "0123456789abcdef";
     out.push_back('"');
     for (char ch : value) {
         unsigned char c = static_cast<unsigned char>(ch);
@@ -221,8 +242,7 @@ void appendJsonString(std::string& out, std::string_view value) {
             default:
                 if (c < 0x20 || c == 0x7F) {
                     out += "\\u00";
-                    out.push_back(HEX[c >> 4]);
-                    out.push_back(HEX[c & 15]);
+                    appendHexByte(out, c);
                 } else {
                     out.push_back(ch);
                 }

@@ -15,6 +15,9 @@ namespace lustrax::server {
 // hex digits).
 using Params = std::map<std::string, std::string, std::less<>>;
 std::optional<Params> parseParams(std::string_view text);
+// Percent-escapes every byte but ASCII letters and digits: safe in a query, a form and a path,
+// and what parseParams reads back.
+std::string percentEncode(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
 std::size_t utf8Length(std::string_view text);  // code points of valid UTF-8

@@ -46,7 +46,8 @@ TEST_F(CachedRepliesTest, ThisInstancesProfileChangesShowInTheExtrasAtOnce) {
     ASSERT_TRUE(parse(post(s->port(), "/SetTagline?v=17&k=" + alice + "&m=second", "")).ok());
     EXPECT_EQ(extras(*s, "Alice").str("t"), "second");
     ASSERT_TRUE(
-        parse(post(s->port(), "/SetProfileImage?k=" + alice + "&url=" + esc("https://img.example/a.png"), ""))
+        parse(post(s->port(),
+                   "/SetProfileImage?k=" + alice + "&url=" + percentEncode("https://img.example/a.png"), ""))
             .ok());
     EXPECT_EQ(extras(*s, "ALICE").str("url"), "https://img.example/a.png");
     // An unknown name is refused every time, also once it is registered.

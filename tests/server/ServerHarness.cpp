@@ -92,21 +92,6 @@ HttpReply post(int port, const std::string& target, const std::string& body) {
                                 std::to_string(body.size()) + "\r\n\r\n" + body);
 }
 
-std::string esc(const std::string& text) {
-    static const char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out.push_back('%');
-            out.push_back(HEX[c >> 4]);
-            out.push_back(HEX[c & 15]);
-        }
-    }
-    return out;
-}
-
 ServerProcess::ServerProcess(const std::string& dbUrl, const std::string& secretFile,
                              std::int64_t clockOffsetMs, std::vector<std::string> extraArgs) {
     static int counter = 0;
@@ -226,10 +211,12 @@ Json parse(const HttpReply& r) {
 }
 
 Json signUp(int port, const std::string& name, const std::string& email) {
-    Json proof = parse(post(port, "/SignIn", "n=" + esc(name) + "&e=" + esc(email) + "&p=password1"));
+    Json proof = parse(
+        post(port, "/SignIn", "n=" + percentEncode(name) + "&e=" + percentEncode(email) + "&p=password1"));
     EXPECT_TRUE(proof.ok()) << name;
     if (!proof.ok()) return proof;
-    return parse(get(port, "/NewUser?n=" + esc(name) + "&e=" + esc(email) + "&proof=" + proof.str("proof")));
+    return parse(get(port, "/NewUser?n=" + percentEncode(name) + "&e=" + percentEncode(email) +
+                               "&proof=" + proof.str("proof")));
 }
 
 void ServerFolderTest::SetUp() {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "server/src/Text.h"
+
 namespace lxtest {
 
 struct HttpReply {
@@ -24,9 +26,7 @@ HttpReply rawRequest(int port, const std::string& bytes, int timeoutMs = 5000);
 HttpReply get(int port, const std::string& target);
 HttpReply post(int port, const std::string& target, const std::string& body);
 
-// Percent-escapes every byte but letters and digits, as the game's escaping does for the
-// characters that matter.
-std::string esc(const std::string& text);
+using lustrax::server::percentEncode;
 
 class ServerProcess {
 public:

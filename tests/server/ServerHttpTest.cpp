@@ -178,9 +178,9 @@ TEST_F(ServerTest, NewUserAnswersExactlyTheMembersTheGameReads) {
 TEST_F(ServerTest, NewUserWithoutAValidProofIsRefused) {
     auto s = at(50);
     ASSERT_TRUE(signUp(*s, "Alice").ok());
-    Json bob = parse(post(s->port(), "/SignIn", "n=Bob&e=" + esc(mail("Bob")) + "&p=password2"));
+    Json bob = parse(post(s->port(), "/SignIn", "n=Bob&e=" + percentEncode(mail("Bob")) + "&p=password2"));
     ASSERT_TRUE(bob.ok());
-    const std::string aliceMail = esc(mail("Alice"));
+    const std::string aliceMail = percentEncode(mail("Alice"));
     const std::string cases[] = {
         "/NewUser?n=Alice&e=" + aliceMail,                                 // no proof: the old protocol
         "/NewUser?n=Alice&e=" + aliceMail + "&proof=",                     // empty
@@ -199,7 +199,7 @@ TEST_F(ServerTest, NewUserWithoutAValidProofIsRefused) {
 TEST_F(ServerTest, SignInChecksThePasswordOfAnExistingName) {
     auto s = at(50);
     ASSERT_TRUE(signUp(*s, "Alice").ok());
-    const std::string m = esc(mail("Alice"));
+    const std::string m = percentEncode(mail("Alice"));
     EXPECT_TRUE(parse(post(s->port(), "/SignIn", "n=Alice&e=" + m + "&p=password1")).ok());
     EXPECT_TRUE(parse(post(s->port(), "/SignIn", "n=ALICE&e=" + m + "&p=password1")).ok());
     EXPECT_TRUE(parse(post(s->port(), "/SignIn", "n=Alice&e=" + m + "&p=password9")).refused());
@@ -435,7 +435,7 @@ TEST_F(ServerTest, TaglinesAreCleanedAndTheStoredOneIsAnswered) {
         {"", ""},
     };
     for (const auto& c : cases) {
-        Json j = parse(post(s->port(), "/SetTagline?v=17&k=" + k + "&m=" + esc(c.sent), ""));
+        Json j = parse(post(s->port(), "/SetTagline?v=17&k=" + k + "&m=" + percentEncode(c.sent), ""));
         ASSERT_TRUE(j.ok()) << c.sent;
         EXPECT_EQ(j.members(), (std::set<std::string>{"s", "tl"}));
         EXPECT_EQ(j.str("tl"), c.stored);
@@ -451,10 +451,12 @@ TEST_F(ServerTest, ProfilePicturesAreHttpUrlsAndShowInTheLeaderboardExtras) {
     auto s = at(50);
     std::string k = keyOf(*s, "Alice");
     EXPECT_TRUE(
-        parse(post(s->port(), "/SetProfileImage?k=" + k + "&url=" + esc("https://img.example.org/a.png"), ""))
+        parse(post(s->port(),
+                   "/SetProfileImage?k=" + k + "&url=" + percentEncode("https://img.example.org/a.png"), ""))
             .ok());
     for (const char* bad : {"javascript:alert(1)", "file:///etc/passwd", "https://x/a b"}) {
-        EXPECT_TRUE(parse(post(s->port(), "/SetProfileImage?k=" + k + "&url=" + esc(bad), "")).refused())
+        EXPECT_TRUE(
+            parse(post(s->port(), "/SetProfileImage?k=" + k + "&url=" + percentEncode(bad), "")).refused())
             << bad;
     }
     ASSERT_TRUE(signUp(*s, "Bob").ok());
@@ -479,7 +481,7 @@ TEST_F(ServerTest, FriendsAndTaglineBans) {
     keyOf(*s, "Carol");
     ASSERT_TRUE(parse(post(s->port(), "/SetTagline?v=17&k=" + bob + "&m=bobs", "")).ok());
     auto call = [&](const std::string& op, const std::string& f) {
-        return parse(get(s->port(), "/" + op + "?k=" + k + "&f=" + esc(f)));
+        return parse(get(s->port(), "/" + op + "?k=" + k + "&f=" + percentEncode(f)));
     };
     EXPECT_TRUE(call("AddFriendByName", "Carol").ok());
     EXPECT_TRUE(call("AddFriendByName", "bob").ok());
@@ -523,7 +525,7 @@ TEST_F(ServerTest, OneReportPerPlayerTargetAndKind) {
     std::string k = keyOf(*s, "Alice");
     keyOf(*s, "Bob");
     auto report = [&](const std::string& name, const std::string& bad) {
-        return parse(get(s->port(), "/ReportPlayer?k=" + k + "&name=" + esc(name) + "&bad=" + bad));
+        return parse(get(s->port(), "/ReportPlayer?k=" + k + "&name=" + percentEncode(name) + "&bad=" + bad));
     };
     EXPECT_TRUE(report("Bob", "name").ok());
     EXPECT_TRUE(report("Bob", "name").refused());
@@ -554,10 +556,10 @@ TEST_F(ServerTest, NamesThatLookLikeSqlOrAreTooLongOrNotUtf8) {
     Json j = signUp(*s, sqlName);
     ASSERT_TRUE(j.ok());
     EXPECT_EQ(j.str("n"), sqlName);
-    EXPECT_TRUE(parse(get(s->port(), "/GetLeaderboardExtras?n=" + esc(sqlName))).ok());
+    EXPECT_TRUE(parse(get(s->port(), "/GetLeaderboardExtras?n=" + percentEncode(sqlName))).ok());
     for (const std::string& bad :
          {std::string(25, 'n'), std::string("\xff\xfe"), std::string(" lead"), std::string("a\nb")}) {
-        Json r = parse(post(s->port(), "/SignIn", "n=" + esc(bad) + "&e=a%40b.org&p=password1"));
+        Json r = parse(post(s->port(), "/SignIn", "n=" + percentEncode(bad) + "&e=a%40b.org&p=password1"));
         EXPECT_TRUE(r.refused()) << bad;
     }
     // The accepted name keeps working, the others left nothing behind.

@@ -94,7 +94,7 @@ TEST_P(DurabilityTest, EveryScoreAnsweredOkSurvivesAKill9) {
                 for (int i = next++; i < players && !killed; i = next++) {
                     const Seeded& p = ps[static_cast<std::size_t>(i)];
                     auto r = lxtest::post(port, "/PostScore",
-                                          "n=" + lxtest::esc(p.name) + "&k=" + p.key +
+                                          "n=" + lxtest::percentEncode(p.name) + "&k=" + p.key +
                                               "&c=DE&t=&s=" + std::to_string(p.score) +
                                               "&as=0&ac=" + std::to_string(p.gems) + "&bn=0&l=&a=&r=0");
                     if (r.status == 200 && status(r) == "OK") {
@@ -139,9 +139,9 @@ TEST_P(DurabilityTest, EveryScoreAnsweredOkSurvivesAKill9) {
     // A stored score also counts as posted for the game: a retry is refused as a duplicate.
     for (std::size_t i = 0; i < ps.size(); ++i) {
         if (!answeredOk[i]) continue;
-        auto r = lxtest::post(
-            again.port(), "/PostScore",
-            "n=" + lxtest::esc(ps[i].name) + "&k=" + ps[i].key + "&c=DE&t=&s=1&as=0&ac=1&bn=0&l=&a=&r=0");
+        auto r = lxtest::post(again.port(), "/PostScore",
+                              "n=" + lxtest::percentEncode(ps[i].name) + "&k=" + ps[i].key +
+                                  "&c=DE&t=&s=1&as=0&ac=1&bn=0&l=&a=&r=0");
         EXPECT_EQ(status(r), "Duplicate") << r.body;
         break;
     }

@@ -36,12 +36,14 @@
 #include <vector>
 
 #include "server/src/Schedule.h"
+#include "server/src/Text.h"
 
 namespace net = boost::asio;
 namespace beast = boost::beast;
 namespace http = beast::http;
 using tcp = net::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
+using lustrax::server::percentEncode;
 namespace sched = lustrax::server;
 
 namespace {
@@ -91,21 +93,6 @@ const char* const OP_NAMES[OP_COUNT] = {
 std::int64_t systemMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-std::string esc(const std::string& text) {
-    static const char HEX[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-            out.push_back(static_cast<char>(c));
-        } else {
-            out += '%';
-            out += HEX[c >> 4];
-            out += HEX[c & 15];
-        }
-    }
-    return out;
 }
 
 struct Reply {
@@ -555,8 +542,8 @@ private:
             return;
         }
         auto issued = SteadyClock::now();
-        std::string body =
-            "n=" + esc(p.name) + "&e=" + esc(p.email) + "&p=" + esc(p.password) + "&c=" + p.country;
+        std::string body = "n=" + percentEncode(p.name) + "&e=" + percentEncode(p.email) +
+                           "&p=" + percentEncode(p.password) + "&c=" + p.country;
         w.submit(Request{SIGN_IN, "/SignIn", body, true, [this, &w, i, issued](Reply& r) {
                              Parsed j = parse(r.body);
                              std::string proof = j.str("proof");
@@ -572,8 +559,8 @@ private:
     void newUser(Worker& w, std::size_t i, const std::string& proof) {
         Player& p = (*players_)[i];
         auto issued = SteadyClock::now();
-        std::string target =
-            "/NewUser?n=" + esc(p.name) + "&e=" + esc(p.email) + "&proof=" + esc(proof) + "&c=" + p.country;
+        std::string target = "/NewUser?n=" + percentEncode(p.name) + "&e=" + percentEncode(p.email) +
+                             "&proof=" + percentEncode(proof) + "&c=" + p.country;
         w.submit(Request{NEW_USER, target, {}, false, [this, &w, i, issued](Reply& r) {
                              Parsed j = parse(r.body);
                              std::string key = j.str("k");
@@ -602,7 +589,7 @@ private:
         Player& p = (*players_)[i];
         std::int64_t gems = std::uniform_int_distribution<std::int64_t>(40, 400)(w.rng);
         std::int64_t score = gems * std::uniform_int_distribution<std::int64_t>(2, 11)(w.rng);
-        std::string body = "n=" + esc(p.name) + "&k=" + p.key + "&c=" + p.country +
+        std::string body = "n=" + percentEncode(p.name) + "&k=" + p.key + "&c=" + p.country +
                            "&t=&s=" + std::to_string(score) + "&as=0&ac=" + std::to_string(gems) +
                            "&bn=0&l=&a=&r=" + std::to_string(p.league);
         auto issued = SteadyClock::now();
@@ -646,7 +633,7 @@ private:
         for (const auto& n : names) {
             auto issued = SteadyClock::now();
             w.submit(Request{EXTRAS,
-                             "/GetLeaderboardExtras?n=" + esc(n),
+                             "/GetLeaderboardExtras?n=" + percentEncode(n),
                              {},
                              false,
                              [this, &w, i, &b, left, issued](Reply& r) {
