@@ -17,14 +17,32 @@ void GameTime::setOffset(int offset) {
     engine::log("Offset: %d %d", nOffset, offset);
 }
 
+void GameTime::setOffsetMillis(int millis) {
+    nOffsetMillis = millis % 1000;
+    engine::log("Offset milliseconds: %d", nOffsetMillis);
+}
+
+namespace {
+long long floorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+}  // namespace
+
 void GameTime::update() {
-    std::tm local = engine::WallClock::localTime(engine::WallClock::now());
+    long long device = engine::WallClock::nowMillis();
+    std::tm local = engine::WallClock::localTime(static_cast<std::time_t>(floorDiv(device, 1000)));
     nMinute = local.tm_min;
     nSecond = local.tm_sec;
-    // nOffset is never negative once set, but a raw store could be: keep the result in 0..119.
-    int t = ((nMinute * 60 + nSecond + nOffset) % 120 + 120) % 120;
-    if (t <= 25) t += 120;
-    nCycleTime = t;
+    // Local minute and second modulo 120 are the epoch second plus the zone's share of a cycle
+    // (whole hours are whole cycles; +5:45 is not), so the count below runs on across cycles and
+    // summer time while its cycle position is the one the local clock gives.
+    long long zoneShare = ((local.tm_gmtoff % 120) + 120) % 120;
+    long long corrected = device + (zoneShare + nOffset) * 1000 + nOffsetMillis;
+    nCorrectedSecond = floorDiv(corrected, 1000);
+    nCycleTime = cyclePosition(nCorrectedSecond);
+}
+
+int GameTime::cyclePosition(long long correctedSecond) {
+    int t = static_cast<int>(((correctedSecond % 120) + 120) % 120);
+    return t <= 25 ? t + 120 : t;
 }
 
 int computeCycleOffset(long long serverMillis, long long deviceMillis) {
