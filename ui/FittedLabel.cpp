@@ -1,0 +1,17 @@
+// Fitted labels over the widget factory.
+#include "ui/FittedLabel.h"
+
+#include "engine/ui/Label.h"
+#include "ui/WidgetFactory.h"
+
+int fittedFontSize(int size) { return static_cast<int>(static_cast<double>(size) * getFitScale()); }
+
+engine::Label* newFittedLabel(const std::string& text, int size, float x, float y, engine::Node* parent,
+                              int zOrder, const engine::Color3B& color) {
+    engine::Label* label =
+        newLabel(text, "Fonts/ROBOTO-BLACK.TTF", fittedFontSize(size), x, y, parent, zOrder, SCALE_NONE);
+    if (!label) return nullptr;
+    label->setScale(1.0f / getFitScale());
+    label->setColor(color);
+    return label;
+}
