@@ -15,3 +15,11 @@ engine::Label* newFittedLabel(const std::string& text, int size, float x, float 
     label->setColor(color);
     return label;
 }
+
+void fitLabelWidth(engine::Label* label, float maxWidth) {
+    if (!label || maxWidth <= 0) return;
+    const float width = label->getTextSize().width * label->getScaleX();
+    if (width <= maxWidth) return;
+    const float factor = maxWidth / width;
+    label->setScale(label->getScaleX() * factor, label->getScaleY() * factor);
+}

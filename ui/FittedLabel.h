@@ -15,3 +15,6 @@ int fittedFontSize(int size);
 // "Fonts/ROBOTO-BLACK.TTF" at fittedFontSize(size), uniform scale 1/fit, in `color`.
 engine::Label* newFittedLabel(const std::string& text, int size, float x, float y, engine::Node* parent,
                               int zOrder, const engine::Color3B& color);
+// Shrinks the label (both ways, never grows it) so its text is at most maxWidth wide in its
+// parent's units: long names and numbers stay clear of what sits beside them.
+void fitLabelWidth(engine::Label* label, float maxWidth);

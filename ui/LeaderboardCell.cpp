@@ -22,6 +22,10 @@ LeaderboardCell* LeaderboardCell::selectedCell = nullptr;
 namespace {
 
 const engine::Vec2 kCentre(320, 65);
+// The tagline's box: from the name's left edge to short of the flag column.
+constexpr float kTaglineWidth = 350;
+constexpr float kTaglineFontSize = 20;
+constexpr float kTaglineSmallestFontSize = 11;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -96,12 +100,13 @@ void LeaderboardCell::buildContents() {
     sprPhoto->resizeImage();
     clip->addChild(sprPhoto, -1);
 
-    if (engine::Label* name = newFittedLabel(szName, 30, 140, 92, this, 1, engine::Color3B(0, 106, 211)))
-        name->setAnchorPoint(engine::Vec2(0, 0.5f));
+    engine::Label* name = newFittedLabel(szName, 30, 140, 92, this, 1, engine::Color3B(0, 106, 211));
+    if (name) name->setAnchorPoint(engine::Vec2(0, 0.5f));
 
     const bool onResult = SCENEID == SCENE_RESULT;
-    lblTagline = engine::Label::createWithTTF(" ", "Fonts/ROBOTO-REGULAR.TTF", 20, engine::Size(411, 55),
-                                              engine::TextHAlignment::Left, engine::TextVAlignment::Top);
+    lblTagline = engine::Label::createWithTTF(" ", "Fonts/ROBOTO-REGULAR.TTF", kTaglineFontSize,
+                                              engine::Size(kTaglineWidth, 0), engine::TextHAlignment::Left,
+                                              engine::TextVAlignment::Top);
     if (lblTagline) {
         lblTagline->setAnchorPoint(engine::Vec2(0, 1));
         lblTagline->setPosition(140, onResult ? 35 : 42);
@@ -111,8 +116,11 @@ void LeaderboardCell::buildContents() {
 
     char text[64];
     std::snprintf(text, sizeof text, "%d", nScoreShown);
-    if (engine::Label* score = newFittedLabel(text, 25, 552, 92, this, 1, engine::Color3B(144, 195, 27)))
-        score->setAnchorPoint(engine::Vec2(1, 0.5f));
+    engine::Label* score = newFittedLabel(text, 25, 552, 92, this, 1, engine::Color3B(144, 195, 27));
+    if (score) score->setAnchorPoint(engine::Vec2(1, 0.5f));
+    // A long name stops short of the score.
+    const float scoreWidth = score ? score->getTextSize().width * score->getScaleX() : 0;
+    fitLabelWidth(name, 552 - scoreWidth - 12 - 140);
 
     if (onResult) {
         std::snprintf(text, sizeof text, "Gems Crushed: %d", nGemsCrushed);
@@ -176,7 +184,17 @@ void LeaderboardCell::visibleTagline(bool visible) {
 }
 
 void LeaderboardCell::updateTagline(const std::string& tagline) {
-    if (lblTagline) lblTagline->setString(tagline);
+    if (!lblTagline) return;
+    // The tagline wraps in the room left of the flag; a long one is set smaller rather than
+    // running out of the row.
+    const float room = lblTagline->getPositionY() - 4;
+    float size = kTaglineFontSize;
+    lblTagline->setFontSize(size);
+    lblTagline->setString(tagline);
+    while (lblTagline->getTextSize().height > room && size > kTaglineSmallestFontSize) {
+        size -= 1;
+        lblTagline->setFontSize(size);
+    }
 }
 
 void LeaderboardCell::onClick(engine::Ref*) {
