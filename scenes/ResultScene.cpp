@@ -5,6 +5,7 @@
 
 #include "app/GameState.h"
 #include "app/GameTime.h"
+#include "app/SecondTick.h"
 #include "bridge/JNITool.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -102,7 +103,7 @@ bool ResultScene::init() {
     onTabChanged();
 
     JNITool::gojava(kBridgeClassPath, "showBanner", "", 0, 2);
-    schedule(&ResultScene::updateThread, 1.0f);
+    SecondTick::start(this, [this](int cycleSecond) { onSecond(cycleSecond); });
     return true;
 }
 
@@ -193,14 +194,8 @@ void ResultScene::onTabChanged() {
     if (navigateView && tabView) navigateView->setButtonState(2, tabView->getCurrentPage() != 0);
 }
 
-void ResultScene::updateThread(float) {
-    GAMETIME->update();
-    onSecond(GAMETIME->nCycleTime);
-}
-
 void ResultScene::onSecond(int s) {
     updateNotice();
-    nLastSecond = s;
     if (s >= 111 && s <= 130) {
         bResultsWaited = true;
         if (lblStatus) lblStatus->setString(format("Leaderboards available: in %d seconds", 130 - s));

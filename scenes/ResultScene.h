@@ -46,8 +46,7 @@ public:
     void hideTagline(const std::string& name);
     void onTabChanged() override;
 
-    // The schedule tick and what it does with the cycle second.
-    void updateThread(float dt);
+    // What the scene does with each second of the corrected game clock (SecondTick).
     void onSecond(int cycleSecond);
     void callbackLeaderboard(std::string reply);
     void callbackUser(std::string reply);
@@ -82,5 +81,4 @@ private:
     bool bPowerUpsShown = false;
     bool bResultsWaited = false;  // a second of 111..145 has passed: the next 26..108 is the next game
     bool bPosting = false;
-    int nLastSecond = 0;
 };
