@@ -1,6 +1,14 @@
-// The HTTP layer. Each connection is a Session on its own strand; handlers run the operation
-// synchronously (storage calls are short) and write the reply. Stopping closes the acceptor,
-// cancels the reads of idle connections and lets every request already read get its reply.
+// The HTTP layer. One event loop per I/O thread, each an io_context of its own: a connection
+// lives on one loop for its whole life, so nothing a request touches on its way in or out is
+// shared with another thread and no strand is needed. Loop 0 also runs the acceptor, the signals
+// and the stop sequence; it hands each new connection to the next loop in turn.
+//
+// Time-outs: a session notes its deadline when it starts to read a request or write a reply; a
+// sweep per loop, a few times a second, closes the sessions past theirs. No timer is armed or
+// cancelled per request.
+//
+// Stopping closes the acceptor, cancels the reads of idle connections and lets every request
+// already read get its reply.
 #include "server/src/HttpServer.h"
 
 #include <utility>  // Boost 1.74 asio needs std::exchange declared first
@@ -9,12 +17,15 @@
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "server/src/Log.h"
@@ -25,60 +36,71 @@ namespace beast = boost::beast;
 namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
+using SteadyClock = std::chrono::steady_clock;
 
 class Session;
 
+// One I/O thread's loop and the sessions on it (touched by that thread only).
+struct Loop {
+    explicit Loop(int sweepMs) : sweepPeriod(sweepMs), sweep(ioc) {}
+    std::unordered_set<Session*> sessions;  // before ioc: sessions destroyed with it still find it
+    std::chrono::milliseconds sweepPeriod;
+    net::io_context ioc{1};
+    net::steady_timer sweep;
+};
+
 struct HttpServer::Impl {
-    Impl(Api& a, Metrics& m, HttpOptions o)
-        : api(a),
-          metrics(m),
-          opt(std::move(o)),
-          control(net::make_strand(ioc)),
-          acceptor(control),
-          signals(control, SIGINT, SIGTERM),
-          graceTimer(control) {}
+    Impl(Api& a, Metrics& m, HttpOptions o);
 
     void accept();
-    void onAccept(beast::error_code ec, tcp::socket socket);
+    void onAccept(beast::error_code ec, tcp::socket socket, Loop& loop);
     void doStop();
-    void sessionGone(const std::string& peer, Session* s);
+    void sweep(Loop& loop);
+    void sessionGone(const std::string& peer);
     ~Impl() { destroying = true; }
 
-    // Declared before the io_context so that sessions destroyed with it still find them.
+    // Declared before the loops so that sessions destroyed with them still find them.
     Api& api;
     Metrics& metrics;
     HttpOptions opt;
     std::atomic<bool> stopping{false};
     std::atomic<bool> destroying{false};
-    std::mutex mutex;  // guards the two maps
+    std::mutex mutex;  // guards the connection counts
     std::unordered_map<std::string, int> perAddress;
-    std::unordered_map<Session*, std::weak_ptr<Session>> sessions;
+    int open = 0;
 
-    net::io_context ioc;
-    net::strand<net::io_context::executor_type> control;  // acceptor, signals, the stop sequence
-    tcp::acceptor acceptor;
-    net::signal_set signals;
-    net::steady_timer graceTimer;
+    std::vector<std::unique_ptr<Loop>> loops;
+    std::size_t nextLoop = 0;
+    // On loop 0.
+    std::optional<tcp::acceptor> acceptor;
+    std::optional<net::signal_set> signals;
+    std::optional<net::steady_timer> graceTimer;
 };
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer::Impl& srv, tcp::socket&& socket, std::string peer)
-        : srv_(srv), stream_(std::move(socket)), peer_(std::move(peer)) {}
+    Session(HttpServer::Impl& srv, Loop& loop, tcp::socket&& socket, std::string peer)
+        : srv_(srv), loop_(loop), socket_(std::move(socket)), peer_(std::move(peer)) {}
 
-    ~Session() { srv_.sessionGone(peer_, this); }
+    ~Session() {
+        loop_.sessions.erase(this);
+        srv_.sessionGone(peer_);
+    }
 
+    // On the session's loop.
     void start() {
-        net::dispatch(stream_.get_executor(),
-                      beast::bind_front_handler(&Session::doRead, shared_from_this()));
+        loop_.sessions.insert(this);
+        doRead();
     }
 
-    // Posted by the stop sequence: a connection waiting for its next request closes now.
+    // A connection waiting for its next request closes now.
     void closeIfIdle() {
-        if (reading_) stream_.cancel();
+        if (reading_) cancel();
     }
 
-    beast::tcp_stream::executor_type executor() { return stream_.get_executor(); }
+    void closeIfLate(SteadyClock::time_point now) {
+        if ((reading_ || writing_) && now >= deadline_) cancel();
+    }
 
 private:
     void doRead() {
@@ -86,18 +108,15 @@ private:
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(srv_.opt.headerLimit));
         parser_->body_limit(static_cast<std::uint64_t>(srv_.opt.bodyLimit));
-        stream_.expires_after(std::chrono::milliseconds(srv_.opt.readTimeoutMs));
+        deadline_ = SteadyClock::now() + std::chrono::milliseconds(srv_.opt.readTimeoutMs);
         reading_ = true;
-        http::async_read(stream_, buffer_, *parser_,
+        http::async_read(socket_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::onRead, shared_from_this()));
     }
 
     void onRead(beast::error_code ec, std::size_t) {
         reading_ = false;
-        if (ec == http::error::end_of_stream || ec == beast::error::timeout ||
-            ec == net::error::operation_aborted) {
-            return close();
-        }
+        if (ec == http::error::end_of_stream || ec == net::error::operation_aborted) return close();
         if (ec) {
             if (ec.category() == http::make_error_code(http::error::bad_target).category()) {
                 // A request we cannot parse: say so once and hang up.
@@ -105,11 +124,11 @@ private:
                              : ec == http::error::header_limit ? 431
                                                                : 400;
                 return reply(status, "{\"s\":\"Error\",\"msg\":\"Malformed request.\"}", "application/json",
-                             false, "malformed", Outcome::Refused, std::chrono::steady_clock::now());
+                             false, "malformed", Outcome::Refused, SteadyClock::now());
             }
             return close();
         }
-        auto started = std::chrono::steady_clock::now();
+        auto started = SteadyClock::now();
         auto& req = parser_->get();
         std::string_view target(req.target().data(), req.target().size());
         std::size_t q = target.find('?');
@@ -128,26 +147,26 @@ private:
     }
 
     void reply(int status, std::string body, std::string_view type, bool keepAlive, std::string_view op,
-               Outcome outcome, std::chrono::steady_clock::time_point started) {
-        // The reply is written as one buffer: the same head Beast's serializer produced, for a
-        // fraction of its cost on these small replies.
+               Outcome outcome, SteadyClock::time_point started) {
+        // The head is written by hand (what Beast's serializer would write, for a fraction of its
+        // cost on these small replies) and sent with the body as it is, without copying it.
         keepAlive_ = keepAlive && !srv_.stopping;
         auto reason = http::obsolete_reason(static_cast<http::status>(status));
-        out_.clear();
-        out_.reserve(160 + body.size());
-        out_ += "HTTP/1.1 ";
-        out_ += std::to_string(status);
-        out_ += ' ';
-        out_.append(reason.data(), reason.size());
-        out_ += "\r\nServer: lustrax-server\r\nContent-Type: ";
-        out_ += type;
-        out_ += "\r\nCache-Control: no-store\r\n";
-        if (!keepAlive_) out_ += "Connection: close\r\n";
-        out_ += "Content-Length: ";
-        out_ += std::to_string(body.size());
-        out_ += "\r\n\r\n";
-        out_ += body;
-        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        head_.clear();
+        head_ += "HTTP/1.1 ";
+        head_ += std::to_string(status);
+        head_ += ' ';
+        head_.append(reason.data(), reason.size());
+        head_ += "\r\nServer: lustrax-server\r\nContent-Type: ";
+        head_ += type;
+        head_ += "\r\nCache-Control: no-store\r\n";
+        if (!keepAlive_) head_ += "Connection: close\r\n";
+        head_ += "Content-Length: ";
+        head_ += std::to_string(body.size());
+        head_ += "\r\n\r\n";
+        body_ = std::move(body);
+        auto now = SteadyClock::now();
+        double seconds = std::chrono::duration<double>(now - started).count();
         srv_.metrics.record(Metrics::opIndex(op), outcome, seconds);
         if (logEnabled(LogLevel::Info)) {
             static const char* const OUTCOMES[] = {"ok", "refused", "error"};
@@ -157,46 +176,71 @@ private:
                                         " outcome=" + OUTCOMES[static_cast<int>(outcome)] + " ms=" + ms +
                                         " peer=" + peer_);
         }
-        stream_.expires_after(std::chrono::milliseconds(srv_.opt.readTimeoutMs));
-        net::async_write(stream_, net::buffer(out_),
-                         beast::bind_front_handler(&Session::onWrite, shared_from_this()));
+        deadline_ = now + std::chrono::milliseconds(srv_.opt.readTimeoutMs);
+        writing_ = true;
+        std::array<net::const_buffer, 2> buffers{net::buffer(head_), net::buffer(body_)};
+        net::async_write(socket_, buffers, beast::bind_front_handler(&Session::onWrite, shared_from_this()));
     }
 
     void onWrite(beast::error_code ec, std::size_t) {
+        writing_ = false;
         if (ec) return close();
         if (!keepAlive_ || srv_.stopping) return close();
         doRead();
     }
 
+    void cancel() {
+        beast::error_code ignored;
+        socket_.cancel(ignored);
+    }
+
     void close() {
         beast::error_code ignored;
-        stream_.socket().shutdown(tcp::socket::shutdown_send, ignored);
-        stream_.socket().close(ignored);
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        socket_.close(ignored);
     }
 
     HttpServer::Impl& srv_;
-    beast::tcp_stream stream_;
+    Loop& loop_;
+    tcp::socket socket_;
     beast::flat_buffer buffer_{16 * 1024};
     std::optional<http::request_parser<http::string_body>> parser_;
-    std::string out_;  // the reply being written
+    std::string head_;  // the reply being written: head and body
+    std::string body_;
     bool keepAlive_ = false;
     std::string peer_;
     bool reading_ = false;
+    bool writing_ = false;
+    SteadyClock::time_point deadline_;
 };
 
+HttpServer::Impl::Impl(Api& a, Metrics& m, HttpOptions o) : api(a), metrics(m), opt(std::move(o)) {
+    int n =
+        opt.threads > 0 ? opt.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    // A tenth of the time-out, so a connection is closed at most 10 % late.
+    int sweepMs = std::clamp(opt.readTimeoutMs / 10, 10, 250);
+    for (int i = 0; i < n; ++i) loops.push_back(std::make_unique<Loop>(sweepMs));
+    net::io_context& first = loops[0]->ioc;
+    acceptor.emplace(first);
+    signals.emplace(first, SIGINT, SIGTERM);
+    graceTimer.emplace(first);
+}
+
 void HttpServer::Impl::accept() {
-    acceptor.async_accept(net::make_strand(ioc), [this](beast::error_code ec, tcp::socket socket) {
-        onAccept(ec, std::move(socket));
+    Loop& loop = *loops[nextLoop];
+    nextLoop = (nextLoop + 1) % loops.size();
+    acceptor->async_accept(loop.ioc, [this, &loop](beast::error_code ec, tcp::socket socket) {
+        onAccept(ec, std::move(socket), loop);
     });
 }
 
-void HttpServer::Impl::onAccept(beast::error_code ec, tcp::socket socket) {
-    if (stopping || !acceptor.is_open()) return;
+void HttpServer::Impl::onAccept(beast::error_code ec, tcp::socket socket, Loop& loop) {
+    if (stopping || !acceptor->is_open()) return;
     if (ec) {
         // Out of descriptors and the like: keep serving the connections we have, try again soon.
         logLine(LogLevel::Warn, "event=accept_failed error=" + logValue(ec.message()));
         if (ec == net::error::no_descriptors || ec == net::error::no_buffer_space) {
-            auto t = std::make_shared<net::steady_timer>(control, std::chrono::milliseconds(50));
+            auto t = std::make_shared<net::steady_timer>(loops[0]->ioc, std::chrono::milliseconds(50));
             t->async_wait([this, t](beast::error_code) {
                 if (!stopping) accept();
             });
@@ -211,8 +255,9 @@ void HttpServer::Impl::onAccept(beast::error_code ec, tcp::socket socket) {
     {
         std::lock_guard lock(mutex);
         int& count = perAddress[peer];
-        if (static_cast<int>(sessions.size()) < opt.maxConnections && count < opt.maxConnectionsPerAddress) {
+        if (open < opt.maxConnections && count < opt.maxConnectionsPerAddress) {
             ++count;
+            ++open;
             admitted = true;
         } else if (count == 0) {
             perAddress.erase(peer);
@@ -224,51 +269,61 @@ void HttpServer::Impl::onAccept(beast::error_code ec, tcp::socket socket) {
         socket.close(ignored);
     } else {
         socket.set_option(tcp::no_delay(true), addrEc);
-        auto s = std::make_shared<Session>(*this, std::move(socket), peer);
-        {
-            std::lock_guard lock(mutex);
-            sessions.emplace(s.get(), s);
-        }
         metrics.connectionOpened();
-        s->start();
+        auto s = std::make_shared<Session>(*this, loop, std::move(socket), std::move(peer));
+        net::post(loop.ioc, [s] { s->start(); });
     }
     accept();
 }
 
-void HttpServer::Impl::sessionGone(const std::string& peer, Session* s) {
+void HttpServer::Impl::sweep(Loop& loop) {
+    loop.sweep.expires_after(loop.sweepPeriod);
+    loop.sweep.async_wait([this, &loop](beast::error_code ec) {
+        if (ec) return;
+        auto now = SteadyClock::now();
+        // Closing only cancels; the sessions leave the set later, from their own handlers.
+        for (Session* s : loop.sessions) s->closeIfLate(now);
+        // A stopping loop with no connection left has nothing to wait for.
+        if (stopping && loop.sessions.empty()) return;
+        sweep(loop);
+    });
+}
+
+void HttpServer::Impl::sessionGone(const std::string& peer) {
     metrics.connectionClosed();
     bool last;
     {
         std::lock_guard lock(mutex);
-        sessions.erase(s);
         auto it = perAddress.find(peer);
         if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
-        last = sessions.empty();
+        last = --open == 0;
     }
-    if (last && stopping && !destroying) net::post(control, [this] { graceTimer.cancel(); });
+    if (last && stopping && !destroying) net::post(loops[0]->ioc, [this] { graceTimer->cancel(); });
 }
 
 void HttpServer::Impl::doStop() {
     if (stopping.exchange(true)) return;
     logLine(LogLevel::Info, "event=stopping");
     beast::error_code ignored;
-    acceptor.close(ignored);
-    signals.cancel(ignored);
-    std::vector<std::shared_ptr<Session>> live;
+    acceptor->close(ignored);
+    signals->cancel(ignored);
+    for (auto& loop : loops) {
+        net::post(loop->ioc, [l = loop.get()] {
+            for (Session* s : l->sessions) s->closeIfIdle();
+        });
+    }
+    bool none;
     {
         std::lock_guard lock(mutex);
-        for (auto& [ptr, weak] : sessions) {
-            if (auto s = weak.lock()) live.push_back(std::move(s));
-        }
+        none = open == 0;
     }
-    for (auto& s : live) net::post(s->executor(), [s] { s->closeIfIdle(); });
-    if (live.empty()) return;
+    if (none) return;
     // Whatever is still open after the grace period is cut off.
-    graceTimer.expires_after(std::chrono::milliseconds(opt.shutdownGraceMs));
-    graceTimer.async_wait([this](beast::error_code ec) {
+    graceTimer->expires_after(std::chrono::milliseconds(opt.shutdownGraceMs));
+    graceTimer->async_wait([this](beast::error_code ec) {
         if (!ec) {
             logLine(LogLevel::Warn, "event=grace_period_over");
-            ioc.stop();
+            for (auto& loop : loops) loop->ioc.stop();
         }
     });
 }
@@ -279,7 +334,7 @@ HttpServer::HttpServer(Api& api, Metrics& metrics, HttpOptions options)
 HttpServer::~HttpServer() = default;
 
 unsigned short HttpServer::listen() {
-    auto& a = impl_->acceptor;
+    auto& a = *impl_->acceptor;
     tcp::endpoint ep(net::ip::make_address(impl_->opt.address), impl_->opt.port);
     a.open(ep.protocol());
     a.set_option(net::socket_base::reuse_address(true));
@@ -290,20 +345,20 @@ unsigned short HttpServer::listen() {
 
 void HttpServer::run() {
     Impl& s = *impl_;
-    s.signals.async_wait([this](beast::error_code ec, int) {
+    s.signals->async_wait([this](beast::error_code ec, int) {
         if (!ec) impl_->doStop();
     });
-    net::dispatch(s.control, [&s] { s.accept(); });
-    int n = s.opt.threads > 0 ? s.opt.threads
-                              : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    net::dispatch(s.loops[0]->ioc, [&s] { s.accept(); });
+    for (auto& loop : s.loops) s.sweep(*loop);
     std::vector<std::thread> threads;
-    for (int i = 1; i < n; ++i) threads.emplace_back([&s] { s.ioc.run(); });
-    s.ioc.run();
+    for (std::size_t i = 1; i < s.loops.size(); ++i)
+        threads.emplace_back([l = s.loops[i].get()] { l->ioc.run(); });
+    s.loops[0]->ioc.run();
     for (auto& t : threads) t.join();
 }
 
 void HttpServer::stop() {
-    net::post(impl_->control, [this] { impl_->doStop(); });
+    net::post(impl_->loops[0]->ioc, [this] { impl_->doStop(); });
 }
 
 }  // namespace lustrax::server

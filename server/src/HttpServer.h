@@ -1,6 +1,6 @@
 // HTTP/1.1 on Boost.Beast: keep-alive, a deadline for every request read (which is also the
 // idle keep-alive time-out), caps on open connections overall and per address, small header
-// and body limits, one io_context thread per core, and a graceful stop.
+// and body limits, one event loop per I/O thread (one per core by default), and a graceful stop.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -15,7 +15,7 @@ namespace lustrax::server {
 struct HttpOptions {
     std::string address = "127.0.0.1";
     unsigned short port = 8080;  // 0: any free port
-    int threads = 0;             // 0: one per core
+    int threads = 0;             // I/O threads, each with its own event loop; 0: one per core
     int maxConnections = 20000;
     int maxConnectionsPerAddress = 1000;
     int readTimeoutMs = 5000;  // a whole request, and the wait for the next one on a kept connection
