@@ -23,7 +23,8 @@ struct Api::Call {
     Params params;
     std::int64_t nowMs;
     std::string op;
-    std::optional<Player> player;  // the caller, as the route's key mode establishes it
+    std::optional<Player> player;    // the caller, as the route's key mode establishes it
+    std::shared_ptr<void> inFlight;  // held while a score post is on its way to the storage
 
     // The caller, for a route whose key mode requires one.
     const Player& me() const {
@@ -122,7 +123,8 @@ Api::Api(Storage& storage, Secret secret, Clock clock, ApiOptions options)
       options_(std::move(options)),
       writes_(options_.writeBurst, options_.writesPerMinute),
       reports_(options_.reportBurst, options_.reportsPerMinute),
-      signIns_(options_.signInBurst, options_.signInsPerMinute) {
+      signIns_(options_.signInBurst, options_.signInsPerMinute),
+      writer_(storage_) {
     setPublicUrls(options_.publicUrls);
 }
 
@@ -176,7 +178,7 @@ ApiResponse Api::handle(const ApiRequest& request) {
         r.op = "malformed";
         return r;
     }
-    Call call{request, std::move(*params), now, op, std::nullopt};
+    Call call{request, std::move(*params), now, op, std::nullopt, nullptr};
     try {
         r = dispatch(call);
     } catch (const StorageError& e) {
@@ -207,14 +209,12 @@ ApiResponse Api::dispatch(Call& call) {
         return refuse("Use " + std::string(route->method) + ".", 405);
     }
     // Results are not cached while a post is on its way to the storage (one that read the clock
-    // just before the window closed may commit after it).
-    struct InFlight {
-        std::atomic<int>* n;
-        ~InFlight() {
-            if (n) --*n;
-        }
-    } inFlight{route->policy.scorePost ? &postsInFlight_ : nullptr};
-    if (inFlight.n) ++*inFlight.n;
+    // just before the window closed may commit after it). The last holder of the token, the
+    // call or the writer's callback, ends the count.
+    if (route->policy.scorePost) {
+        ++postsInFlight_;
+        call.inFlight = std::shared_ptr<void>(nullptr, [this](void*) { --postsInFlight_; });
+    }
     if (auto refusal = admit(route->policy, call)) return *refusal;
     return route->handle(*this, call);
 }
@@ -271,8 +271,20 @@ void Api::profileChanged(std::string_view name) {
 }
 
 int Api::leagueOf(std::int64_t playerId) {
-    PlayerStats s = storage_.stats(playerId, HISTORY);
+    PlayerStats s = figures(playerId, clock_.nowMs());
     return leagueFor(s.games, ratingOf(s.recentScores));
+}
+
+// A player's figures change only with a score, and a score stored here drops them at once (before
+// its "OK" goes out); one stored through another instance shows once the entry expires.
+PlayerStats Api::figures(std::int64_t playerId, std::int64_t nowMs) {
+    if (options_.replyCacheMs <= 0) return storage_.stats(playerId, HISTORY);
+    const std::string key = std::to_string(playerId);
+    if (auto hit = figures_.find(key, nowMs)) return std::move(*hit);
+    std::uint64_t ticket = figures_.ticket(key);
+    PlayerStats s = storage_.stats(playerId, HISTORY);
+    figures_.put(key, s, nowMs, nowMs + options_.replyCacheMs, ticket);
+    return s;
 }
 
 // ---- configuration ------------------------------------------------------------------------
@@ -329,7 +341,7 @@ ApiResponse Api::newUser(Call& call) {
     }
     std::string key = newClientKey();
     storage_.addKeyHash(p->id, hashClientKey(key), call.nowMs, options_.keysPerPlayer);
-    PlayerStats s = storage_.stats(p->id, HISTORY);
+    PlayerStats s = figures(p->id, call.nowMs);
     logLine(LogLevel::Info, "event=signed_in player=" + std::to_string(p->id));
     return ok(JsonObject()
                   .str("s", "OK")
@@ -360,7 +372,7 @@ ApiResponse Api::getGame(Call& call) {
 
 ApiResponse Api::checkUser(Call& call) {
     const Player& p = call.me();
-    PlayerStats s = storage_.stats(p.id, HISTORY);
+    PlayerStats s = figures(p.id, call.nowMs);
     std::int64_t rating = ratingOf(s.recentScores);
     return ok(JsonObject()
                   .str("s", "OK")
@@ -502,10 +514,26 @@ ApiResponse Api::postScore(Call& call) {
     // The league the player was in when the game was played, so the score lands on the board the
     // client asks for at 130.
     ScoreEntry e{me.id, game, *score, *gems, leagueOf(me.id), call.nowMs};
-    if (storage_.recordScore(e) == RecordResult::Duplicate) {
-        return refuse("A score for this game was already posted.", 200, "Duplicate");
-    }
-    return ok(JsonObject().str("s", "OK").num("g", game).done());
+    // The reply waits for the batch the score is committed in.
+    auto pending = std::make_shared<PendingReply>();
+    writer_.post(e,
+                 [this, pending, game, id = me.id, inFlight = call.inFlight](std::optional<RecordResult> r) {
+                     ApiResponse reply;
+                     if (!r) {
+                         reply = refuse("The server could not do this now; please try again.", 500);
+                         reply.error = true;
+                     } else if (*r == RecordResult::Duplicate) {
+                         reply = refuse("A score for this game was already posted.", 200, "Duplicate");
+                     } else {
+                         figures_.invalidate(std::to_string(id));
+                         reply = ok(JsonObject().str("s", "OK").num("g", game).done());
+                     }
+                     reply.op = "PostScore";
+                     pending->fulfil(std::move(reply));
+                 });
+    ApiResponse later;
+    later.pending = std::move(pending);
+    return later;
 }
 
 ApiResponse Api::getResults(Call& call) {

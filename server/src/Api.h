@@ -12,8 +12,10 @@
 
 #include "server/src/Clock.h"
 #include "server/src/Crypto.h"
+#include "server/src/PendingReply.h"
 #include "server/src/RateLimiter.h"
 #include "server/src/ReplyCache.h"
+#include "server/src/ScoreWriter.h"
 #include "server/storage/Storage.h"
 
 namespace lustrax::server {
@@ -27,9 +29,9 @@ struct ApiOptions {
     double writeBurst = 20, writesPerMinute = 60;    // per player
     double reportBurst = 5, reportsPerMinute = 2;    // per player
     double signInBurst = 10, signInsPerMinute = 10;  // per address
-    // How long a cached GetLeaderboardExtras or GetResults reply is served (0: no cache). It is
-    // the bound on how late another instance's profile change shows here; this instance's own
-    // changes drop the affected entries at once.
+    // How long a cached GetLeaderboardExtras or GetResults reply, or a player's figures for
+    // CheckUser, is served (0: no cache). It is the bound on how late another instance's change
+    // shows here; this instance's own changes drop the affected entries at once.
     std::int64_t replyCacheMs = 2000;
 };
 
@@ -41,6 +43,9 @@ struct ApiRequest {
     std::string peer;  // the client's address, for per-address limits
 };
 
+struct ApiResponse;
+using PendingReply = Pending<ApiResponse>;
+
 struct ApiResponse {
     int status = 200;
     std::string body;
@@ -48,6 +53,8 @@ struct ApiResponse {
     std::string op;      // the operation's name for the metrics and the access log
     bool ok = false;     // "s" was "OK"
     bool error = false;  // the server failed (storage), not the client
+    // Set when the reply comes later (a score waits for its commit); the rest is then unused.
+    std::shared_ptr<PendingReply> pending;
 };
 
 class Api {
@@ -80,7 +87,10 @@ public:
     static const std::vector<Route>& routes();
 
     Api(Storage& storage, Secret secret, Clock clock, ApiOptions options);
+    // The reply, or one with `pending` set that is fulfilled later from another thread.
     ApiResponse handle(const ApiRequest& request);
+    // Returns once every reply still pending has been fulfilled.
+    void flush() { writer_.flush(); }
     // The base URLs the configuration lists; call before serving.
     void setPublicUrls(std::vector<std::string> urls);
 
@@ -113,6 +123,8 @@ private:
     std::optional<ApiResponse> authenticate(Call& call);
     std::optional<ApiResponse> checkSignInProof(Call& call);
     int leagueOf(std::int64_t playerId);
+    // The player's totals and newest games, from memory while fresh.
+    PlayerStats figures(std::int64_t playerId, std::int64_t nowMs);
     // A profile member that shows in the extras or the results changed on this instance.
     void profileChanged(std::string_view name);
 
@@ -124,9 +136,12 @@ private:
     RateLimiter writes_;
     RateLimiter reports_;
     RateLimiter signIns_;
-    ReplyCache extras_{20000};  // by nameKey
-    ReplyCache results_{256};   // by "game/league"
+    ReplyCache extras_{20000};                    // by nameKey
+    ReplyCache results_{256};                     // by "game/league"
+    ExpiringCache<PlayerStats> figures_{100000};  // by player id
     std::atomic<int> postsInFlight_{0};
+    // Last: it calls back into the members above until it has stopped.
+    ScoreWriter writer_;
 };
 
 }  // namespace lustrax::server

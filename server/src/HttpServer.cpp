@@ -142,6 +142,17 @@ private:
         ApiRequest ar{std::string_view(req.method_string().data(), req.method_string().size()), path, query,
                       req.body(), peer_};
         ApiResponse res = srv_.api.handle(ar);
+        if (!res.pending) return answer(std::move(res), keepAlive, started);
+        // Back on this loop when it is ready; the loop keeps running until then.
+        res.pending->then([self = shared_from_this(), work = net::make_work_guard(loop_.ioc), keepAlive,
+                           started](ApiResponse later) {
+            net::post(self->loop_.ioc, [self, later = std::move(later), keepAlive, started]() mutable {
+                self->answer(std::move(later), keepAlive, started);
+            });
+        });
+    }
+
+    void answer(ApiResponse res, bool keepAlive, SteadyClock::time_point started) {
         Outcome outcome = res.error ? Outcome::Error : res.ok ? Outcome::Ok : Outcome::Refused;
         reply(res.status, std::move(res.body), res.contentType, keepAlive, res.op, outcome, started);
     }
@@ -331,7 +342,10 @@ void HttpServer::Impl::doStop() {
 HttpServer::HttpServer(Api& api, Metrics& metrics, HttpOptions options)
     : impl_(std::make_unique<Impl>(api, metrics, std::move(options))) {}
 
-HttpServer::~HttpServer() = default;
+HttpServer::~HttpServer() {
+    // Pending replies post to the loops; let them all arrive before the loops go.
+    impl_->api.flush();
+}
 
 unsigned short HttpServer::listen() {
     auto& a = *impl_->acceptor;

@@ -1,5 +1,5 @@
-// A small thread-safe cache of serialized replies, keyed by text, each entry valid until its own
-// expiry time. Bounded: a full shard first drops its expired entries, then everything.
+// A small thread-safe cache keyed by text (serialized replies, a player's figures), each entry
+// valid until its own expiry time. Bounded: a full shard first drops its expired entries, then everything.
 //
 // Invalidation races: a reader takes a ticket before it reads the storage and hands it to put();
 // an invalidate() of any key of the same shard in between makes that put() a no-op, so a reply
@@ -16,13 +16,14 @@
 
 namespace lustrax::server {
 
-class ReplyCache {
+template <typename Value>
+class ExpiringCache {
 public:
     // capacity: entries in all (at least one per shard).
-    explicit ReplyCache(std::size_t capacity) : perShard_(capacity / SHARDS > 0 ? capacity / SHARDS : 1) {}
+    explicit ExpiringCache(std::size_t capacity) : perShard_(capacity / SHARDS > 0 ? capacity / SHARDS : 1) {}
 
-    // The reply stored under key when it is still valid at nowMs.
-    std::optional<std::string> find(std::string_view key, std::int64_t nowMs) {
+    // The value stored under key when it is still valid at nowMs.
+    std::optional<Value> find(std::string_view key, std::int64_t nowMs) {
         Shard& s = shard(key);
         std::lock_guard lock(s.mutex);
         auto it = s.entries.find(key);
@@ -32,7 +33,7 @@ public:
             s.entries.erase(it);
             return std::nullopt;
         }
-        return it->second.reply;
+        return it->second.value;
     }
 
     std::uint64_t ticket(std::string_view key) {
@@ -41,7 +42,7 @@ public:
         return s.generation;
     }
 
-    void put(std::string_view key, std::string reply, std::int64_t nowMs, std::int64_t expiresMs,
+    void put(std::string_view key, Value value, std::int64_t nowMs, std::int64_t expiresMs,
              std::uint64_t ticket) {
         Shard& s = shard(key);
         std::lock_guard lock(s.mutex);
@@ -55,7 +56,7 @@ public:
             if (s.entries.size() >= perShard_) s.entries.clear();
             it = s.entries.end();
         }
-        Entry entry{std::move(reply), nowMs, expiresMs};
+        Entry entry{std::move(value), nowMs, expiresMs};
         if (it == s.entries.end()) {
             s.entries.emplace(std::string(key), std::move(entry));
         } else {
@@ -83,7 +84,7 @@ private:
     static constexpr std::size_t SHARDS = 16;
 
     struct Entry {
-        std::string reply;
+        Value value;
         std::int64_t storedMs = 0;
         std::int64_t expiresMs = 0;
     };
@@ -102,5 +103,7 @@ private:
     std::size_t perShard_;
     std::array<Shard, SHARDS> shards_;
 };
+
+using ReplyCache = ExpiringCache<std::string>;
 
 }  // namespace lustrax::server

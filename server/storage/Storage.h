@@ -144,9 +144,11 @@ public:
     virtual std::optional<Player> findPlayerByKeyHash(std::string_view keyHash) = 0;
 
     // --- scores ---------------------------------------------------------------------------------
-    // Stores the score once per player and game and updates the player's totals in the same
-    // transaction. Durable when it returns Accepted.
-    virtual RecordResult recordScore(const ScoreEntry& entry) = 0;
+    // Stores each score once per player and game and updates the players' totals, all in one
+    // transaction (one commit for the lot); a second entry of the same player and game, in the
+    // batch or stored before, is a Duplicate. One result per entry, in order. Durable on return.
+    virtual std::vector<RecordResult> recordScores(const std::vector<ScoreEntry>& entries) = 0;
+    RecordResult recordScore(const ScoreEntry& entry) { return recordScores({entry}).front(); }
     // Totals plus the scores of the newest `recent` games, oldest first.
     virtual PlayerStats stats(std::int64_t playerId, int recent) = 0;
     // The game's scores in one league, best first (ties: earlier post first), at most `limit`.

@@ -39,6 +39,7 @@ protected:
         std::string path = "/" + std::string(route.name);
         ApiRequest request{route.method.empty() ? "GET" : route.method, path, query, "", "127.0.0.1"};
         ApiResponse response = api.handle(request);
+        if (response.pending) response = response.pending->wait();
         rapidjson::Document doc;
         doc.Parse(response.body.c_str());
         Reply r;

@@ -114,6 +114,32 @@ TEST_P(StorageTest, AScoreCountsOncePerGameAndUpdatesTheTotals) {
     EXPECT_TRUE(none.recentScores.empty());
 }
 
+// Several players' posts committed together: each entry keeps its own result, a repeat inside
+// the batch counts as a duplicate like one stored before, and the totals add up per player.
+TEST_P(StorageTest, ABatchOfScoresCommitsTogetherWithOneResultPerEntry) {
+    Player a = makePlayer("Alice"), b = makePlayer("Bob");
+    ASSERT_EQ(db->recordScore({a.id, 7, 500, 90, 0, 100}), RecordResult::Accepted);
+    std::vector<ScoreEntry> batch = {
+        {b.id, 7, 300, 30, 0, 101},  // new
+        {a.id, 7, 900, 99, 0, 102},  // stored before
+        {a.id, 8, 200, 20, 1, 103},  // new
+        {b.id, 7, 999, 99, 0, 104},  // repeated in the batch
+        {b.id, 8, 400, 40, 0, 105},  // new
+    };
+    using R = RecordResult;
+    EXPECT_EQ(db->recordScores(batch),
+              (std::vector<R>{R::Accepted, R::Duplicate, R::Accepted, R::Duplicate, R::Accepted}));
+    PlayerStats sa = db->stats(a.id, 50), sb = db->stats(b.id, 50);
+    EXPECT_EQ(sa.games, 2);
+    EXPECT_EQ(sa.totalScore, 700);
+    EXPECT_EQ(sa.recentScores, (std::vector<std::int64_t>{500, 200}));
+    EXPECT_EQ(sb.games, 2);
+    EXPECT_EQ(sb.totalScore, 700);
+    EXPECT_EQ(sb.bestScore, 400);
+    EXPECT_EQ(sb.recentScores, (std::vector<std::int64_t>{300, 400}));
+    EXPECT_TRUE(db->recordScores({}).empty());
+}
+
 TEST_P(StorageTest, ResultsAreOneGameAndLeagueBestFirstAndCapped) {
     std::vector<Player> ps;
     for (int i = 0; i < 6; ++i) ps.push_back(makePlayer("P" + std::to_string(i)));

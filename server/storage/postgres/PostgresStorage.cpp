@@ -381,11 +381,20 @@ public:
         return onePlayer(PLAYER_BY_KEY, Args() << keyHash);
     }
 
-    RecordResult recordScore(const ScoreEntry& e) override {
+    std::vector<RecordResult> recordScores(const std::vector<ScoreEntry>& entries) override {
+        std::vector<RecordResult> results;
+        results.reserve(entries.size());
         Lease c(*this);
-        Result r = c->run(RECORD_SCORE,
-                          Args() << e.playerId << e.game << e.score << e.gems << e.league << e.postedMs);
-        return r.rows() == 0 ? RecordResult::Duplicate : RecordResult::Accepted;
+        // One entry needs no transaction of its own: its statement is atomic.
+        std::optional<Transaction> t;
+        if (entries.size() > 1) t.emplace(*c);
+        for (const ScoreEntry& e : entries) {
+            Result r = c->run(RECORD_SCORE,
+                              Args() << e.playerId << e.game << e.score << e.gems << e.league << e.postedMs);
+            results.push_back(r.rows() == 0 ? RecordResult::Duplicate : RecordResult::Accepted);
+        }
+        if (t) t->commit();
+        return results;
     }
 
     PlayerStats stats(std::int64_t playerId, int recent) override {

@@ -328,34 +328,48 @@ public:
         return readPlayer(q);
     }
 
-    RecordResult recordScore(const ScoreEntry& e) override {
+    std::vector<RecordResult> recordScores(const std::vector<ScoreEntry>& entries) override {
+        std::vector<RecordResult> results;
+        results.reserve(entries.size());
         std::lock_guard lock(writeMutex_);
         Transaction t(writer_);
-        {
-            Query q = writer_.query(
-                "INSERT INTO scores (player_id, game, score, gems, league, posted_ms) VALUES (?, ?, ?, ?, ?, "
-                "?)");
-            q.bind(e.playerId).bind(e.game).bind(e.score).bind(e.gems).bind(e.league).bind(e.postedMs);
-            if (!q.execUnique()) return RecordResult::Duplicate;
-        }
-        {
+        for (const ScoreEntry& e : entries) {
+            {
+                Query q = writer_.query(
+                    "INSERT INTO scores (player_id, game, score, gems, league, posted_ms) VALUES (?, ?, ?, "
+                    "?, "
+                    "?, ?)");
+                q.bind(e.playerId).bind(e.game).bind(e.score).bind(e.gems).bind(e.league).bind(e.postedMs);
+                if (!q.execUnique()) {
+                    results.push_back(RecordResult::Duplicate);
+                    continue;
+                }
+            }
             Query q = writer_.query(
                 "UPDATE players SET games = games + 1, total_score = total_score + ?, total_gems = "
                 "total_gems + ?, "
                 "best_score = MAX(best_score, ?), best_gems = MAX(best_gems, ?) WHERE id = ?");
             q.bind(e.score).bind(e.gems).bind(e.score).bind(e.gems).bind(e.playerId).exec();
+            results.push_back(RecordResult::Accepted);
         }
         t.commit();
-        return RecordResult::Accepted;
+        return results;
     }
 
     PlayerStats stats(std::int64_t playerId, int recent) override {
         Reader r(*this);
-        // One read transaction so the totals and the history agree.
-        r->execScript("BEGIN");
+        // One read transaction so the totals and the history agree; BEGIN and COMMIT prepared
+        // once per connection, like the queries.
+        r->query("BEGIN").exec();
         struct End {
             Connection& c;
-            ~End() { sqlite3_exec(c.handle(), "COMMIT", nullptr, nullptr, nullptr); }
+            ~End() {
+                try {
+                    c.query("COMMIT").exec();
+                } catch (const StorageError&) {
+                    sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+                }
+            }
         } end{*r};
         PlayerStats s;
         {
