@@ -5,6 +5,7 @@
 #include "app/GameState.h"
 #include "engine/director/Director.h"
 #include "game/Gem.h"
+#include "popups/PurchaseManager.h"
 #include "scenes/StartScene.h"
 
 AppDelegate::AppDelegate() = default;
@@ -20,6 +21,8 @@ bool AppDelegate::applicationDidFinishLaunching() {
     loadAnimation();
     loadData();
     loadUserData();
+    // Store answers can arrive at any time (one left pending from an earlier run, too).
+    PurchaseManager::getInstance();
 
     director->runWithScene(StartScene::createScene());
     return true;

@@ -5,13 +5,17 @@
 
 #include "app/GameState.h"
 #include "app/GameTime.h"
+#include "app/LifeManager.h"
+#include "app/User.h"
 #include "engine/director/Director.h"
+#include "engine/director/Transition.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Label.h"
 #include "game/DirectStart.h"
 #include "game/GameBoardManager.h"
 #include "scenes/GameScene.h"
 #include "scenes/ResultScene.h"
+#include "scenes/StartScene.h"
 #include "ui/WidgetFactory.h"
 
 engine::Scene* ScoreScene::createScene() {
@@ -48,6 +52,20 @@ void ScoreScene::nextGameThread(float) {
     }
     if (bNextRequested && isJoinableSecond(s)) {
         unschedule(&ScoreScene::nextGameThread);
-        engine::Director::getInstance()->replaceScene(GameScene::createScene());
+        startNextGame();
     }
+}
+
+void ScoreScene::startNextGame() {
+    engine::Director* director = engine::Director::getInstance();
+    // The manager catches up the refills first, so a life that is due counts.
+    LifeManager* lives = LifeManager::getInstance();
+    if (ME->nLife < 1) {
+        // Home, where the lives refill and the shop sells more.
+        director->replaceScene(engine::TransitionSlideInL::create(0.5f, StartScene::createScene(true)));
+        return;
+    }
+    lives->takeLife();
+    ME->saveGameData();
+    director->replaceScene(GameScene::createScene());
 }

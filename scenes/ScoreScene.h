@@ -1,6 +1,7 @@
 // ScoreScene: the plain screen that shows the game's score and crushed gems after a game, until
 // the result scene takes over the hand-over. Like the result scene it fetches the next board at
-// cycle second 140 and opens the next game when it can be joined.
+// cycle second 140 and opens the next game when it can be joined, for a life; without one it
+// leads home to the out-of-lives alert.
 #pragma once
 #include "engine/scene/Layer.h"
 
@@ -14,6 +15,8 @@ public:
     static ScoreScene* create();
     bool init() override;
     void nextGameThread(float dt);
+    // The next game for a life, or home when none is left.
+    void startNextGame();
 
 protected:
     ScoreScene() = default;

@@ -17,6 +17,7 @@
 #include "engine/ui/FontCache.h"
 #include "engine/ui/Label.h"
 #include "game/Gem.h"
+#include "popups/ShopPopup.h"
 #include "scenes/StartScene.h"
 
 namespace {
@@ -92,7 +93,7 @@ TEST_F(Launch, ReachesTheFirstSceneWithTablesAndPlayerLoaded) {
     EXPECT_EQ(ME->nLife, 1);  // defaults only: the stored values are read at sign-in
     EXPECT_TRUE(ME->bFirstPlaying);
     EXPECT_TRUE(engine::KeyValueStore::shared().getBool("FIRSTLOADING", false));
-    EXPECT_EQ(SCENEID, 0);
+    EXPECT_EQ(SCENEID, SCENE_MAIN) << "the first scene is the home screen";
 }
 
 TEST_F(Launch, BackgroundAndForegroundOnlyStopAndRestartTheLoop) {
@@ -219,8 +220,8 @@ TEST_F(LaunchOnAssets, LoadsEveryPictureTheTablesAndThePlayerRecord) {
 
 namespace {
 
-// The first scene's PLAY button leads into the shared game (its waiting scene).
-TEST_F(LaunchOnAssets, PlayOnTheFirstSceneOpensTheWayIntoTheSharedGame) {
+// The first scene's PLAY button opens the pre-game shop.
+TEST_F(LaunchOnAssets, PlayOnTheFirstSceneOpensThePreGameShop) {
     engine::HeadlessApp app(640, 1136);
     AppDelegate delegate;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
@@ -229,14 +230,15 @@ TEST_F(LaunchOnAssets, PlayOnTheFirstSceneOpensTheWayIntoTheSharedGame) {
     engine::Node* play = app.findByName("play");
     ASSERT_NE(play, nullptr);
 
-    // A tap beside the button does nothing; a tap on it leaves the first scene.
-    app.tap(engine::Vec2(20, 20));
+    // A tap beside the button does nothing; a tap on it opens the powerup shop.
+    app.tap(engine::Vec2(320, 300));
     app.step(2);
-    EXPECT_NE(app.findByType<StartScene>(), nullptr);
+    EXPECT_EQ(ShopPopup::instance, nullptr);
     app.tap(play->getParent()->convertToWorldSpace(play->getPosition()));
     app.step(2);
-    EXPECT_EQ(app.findByType<StartScene>(), nullptr);
-    EXPECT_NE(app.findByName("DirectStart"), nullptr);
+    ASSERT_NE(ShopPopup::instance, nullptr);
+    EXPECT_EQ(ShopPopup::instance->eType, SHOP_POWERUP);
+    ShopPopup::instance->onCancel(false);
 }
 
 }  // namespace

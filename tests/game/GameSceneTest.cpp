@@ -718,6 +718,7 @@ TEST_F(TimerTest, CycleSecond109EndsTheGameAndHandsTheScoreOn) {
 }
 
 TEST_F(TimerTest, TheScoreSceneOpensTheNextGameAtItsStart) {
+    ME->nLife = 5;  // the next game takes one
     openRunningGame();
     setCycleSecond(109);
     app->advance(2.0f, 0.01f);
@@ -731,6 +732,7 @@ TEST_F(TimerTest, TheScoreSceneOpensTheNextGameAtItsStart) {
     app->advance(1.1f, 0.01f);
     EXPECT_EQ(app->findByType<ScoreScene>(), nullptr);
     EXPECT_NE(app->findByType<GameScene>(), nullptr);
+    EXPECT_EQ(ME->nLife, 4);
 }
 
 TEST_F(TimerTest, TheGameEndsOnTimeWhileAnEffectPlays) {
