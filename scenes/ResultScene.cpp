@@ -5,6 +5,7 @@
 
 #include "app/GameState.h"
 #include "app/GameTime.h"
+#include "app/LifeManager.h"
 #include "app/SecondTick.h"
 #include "bridge/JNITool.h"
 #include "engine/base/Log.h"
@@ -17,6 +18,7 @@
 #include "game/GameBoardManager.h"
 #include "net/HttpTools.h"
 #include "net/ServerApi.h"
+#include "popups/ShopPopup.h"
 #include "scenes/GameScene.h"
 #include "scenes/ResultRules.h"
 #include "scenes/ScorePoster.h"
@@ -24,6 +26,7 @@
 #include "ui/FittedLabel.h"
 #include "ui/LeaderboardCell.h"
 #include "ui/NavigateView.h"
+#include "ui/StatusView.h"
 #include "ui/WidgetFactory.h"
 
 int ResultScene::nScore = 0;
@@ -95,6 +98,7 @@ bool ResultScene::init() {
     pagePowerUps = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0));
     pageLeaderboard = engine::LayerColor::create(engine::Color4B(0, 0, 0, 0));
     buildResultPage();
+    buildPowerUpsPage();
     newSprite("Images/Leaderboards/sprLeaderboardpopup_small", size.width / 2, getY(580), pageLeaderboard, 0,
               SCALE_STRETCH);
     tabView->addTab("Result", pageResult);
@@ -175,6 +179,19 @@ void ResultScene::buildResultPage() {
     if (bUnsharedBoard) showNotice(kUnshared);
 }
 
+void ResultScene::buildPowerUpsPage() {
+    const engine::Size size = visibleSize();
+    // The pre-game shop without its frame: the powerups chosen here are the next game's.
+    ShopPopup::createWithLayer(pagePowerUps, SHOP_POWERUP, engine::Vec2(size.width / 2, getY(588)), false);
+    // The bars sit just below the tab header (which reaches down to design y 250).
+    StatusView* gold =
+        StatusView::createWithLayer(pagePowerUps, STATUS_GOLD, engine::Vec2(getX(124), getY(320)), true);
+    StatusView* gems = StatusView::createWithLayer(pagePowerUps, STATUS_GEM,
+                                                   engine::Vec2(size.width - getX(124), getY(320)), true);
+    if (gold) gold->updateAmount(ME->nGold);
+    if (gems) gems->updateAmount(ME->nGem);
+}
+
 void ResultScene::showNotice(const std::string& text) {
     if (lblNotice) lblNotice->setString(text);
 }
@@ -247,6 +264,7 @@ void ResultScene::startGame() {
         director->replaceScene(engine::TransitionSlideInL::create(0.5f, home));
         return;
     }
+    LifeManager::getInstance()->takeLife();
     JNITool::gojava(kBridgeClassPath, "hideBanner", "", 0, 2);
     director->replaceScene(engine::TransitionSlideInR::create(0.5f, GameScene::createScene()));
 }

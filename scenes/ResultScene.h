@@ -70,6 +70,7 @@ protected:
 
 private:
     void buildResultPage();
+    void buildPowerUpsPage();
     void creditAndPost(int gameScore);
     void showNotice(const std::string& text);
     void updateNotice();

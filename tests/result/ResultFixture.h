@@ -11,6 +11,7 @@
 
 #include "app/GameState.h"
 #include "app/GameTime.h"
+#include "app/LifeManager.h"
 #include "app/User.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/base/MainQueue.h"
@@ -55,6 +56,8 @@ protected:
         ASSERT_TRUE(server.start());
         for (const char* op : {"PostScore", "GetResults", "CheckUser", "GetLeaderboardExtras", "GetGame"})
             g_mApi[op] = {server.url(std::string("/") + op)};
+        if (LEVELINFO.empty()) loadData();
+        if (vPurchaseItem.empty()) loadUserData();
         ME->initUser();
         ME->szName = "me";
         ME->szTagline = "my line";
@@ -72,6 +75,7 @@ protected:
         if (!app) return;
         ScorePoster::reset();
         HttpTools::cancelAllRequest();
+        LifeManager::purgeInstance();
         app.reset();
         engine::HttpClient::shared().shutdown();
         engine::MainQueue::shared().clear();

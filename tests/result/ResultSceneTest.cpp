@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "ResultFixture.h"
+#include "app/LifeManager.h"
 #include "engine/scene/Scene.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/MenuItem.h"
@@ -164,7 +165,11 @@ TEST_F(ResultSceneTest, AGuestPostsNothingButSeesTheLeaderboard) {
 
 TEST_F(ResultSceneTest, TheNextGameOpensAtTwentySixOnlyWithALife) {
     for (int lives : {2, 0}) {
+        setCycleSecond(110);
+        ME->nLife = LIFE_MAX;
+        LifeManager::getInstance();  // made on full lives, so it catches nothing up
         ME->nLife = lives;
+        LifeManager::getInstance()->saveTime(true, -1);  // a refill period that starts now
         setCycleSecond(110);
         openResult();
         at(140);
@@ -172,6 +177,7 @@ TEST_F(ResultSceneTest, TheNextGameOpensAtTwentySixOnlyWithALife) {
         app->advance(1.0f, 0.1f);  // the slide-in
         if (lives > 0) {
             EXPECT_NE(app->findByType<GameScene>(), nullptr);
+            EXPECT_EQ(ME->nLife, lives - 1) << "the next game takes a life";
         } else {
             EXPECT_EQ(app->findByType<GameScene>(), nullptr);
             auto* alert = app->findByType<AlertView>();
