@@ -128,28 +128,30 @@ void LifeManager::lifeThread(float) {
         return;
     }
     if (ME->nLife >= LIFE_MAX) return;
-    long now = nowSeconds();
-    long long elapsed = static_cast<long long>(now) - nLastTime;
+    long long elapsed = static_cast<long long>(nowSeconds()) - nLastTime;
     if (elapsed < 0) {
         // The clock was turned back while the game ran: the period restarts from now.
         saveTime(true, -1);
-        elapsed = 0;
-    }
-    if (elapsed > LIFE_REFILL_SECONDS) {
+    } else if (elapsed > LIFE_REFILL_SECONDS) {
         ME->nLife += 1;
         ME->saveGameData();
         showLives();
         // The next period starts where this one ended, so time spent with the frame loop stopped
         // (in the background) is caught up one life per tick instead of being lost.
         saveTime(false, nLastTime + LIFE_REFILL_SECONDS);
-        return;
     }
-    if (StatusView* view = StatusView::getLifeView()) {
-        int remaining = LIFE_REFILL_SECONDS - static_cast<int>(elapsed);
-        char text[16];
-        std::snprintf(text, sizeof text, "%02d:%02d", remaining / 60, remaining % 60);
-        view->updateTime(text);
-    }
+    // The countdown follows the game clock's seconds instead (showCountdown, from the lives bar).
+}
+
+void LifeManager::showCountdown() {
+    StatusView* view = StatusView::getLifeView();
+    if (!view || ME->nLife >= LIFE_MAX) return;
+    long long elapsed = static_cast<long long>(nowSeconds()) - nLastTime;
+    int remaining =
+        static_cast<int>(std::clamp<long long>(LIFE_REFILL_SECONDS - elapsed, 0, LIFE_REFILL_SECONDS));
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d", remaining / 60, remaining % 60);
+    view->updateTime(text);
 }
 
 void LifeManager::takeLife() {

@@ -27,8 +27,11 @@ public:
     // Asks the platform for the full-lives notification (when the player allows it).
     void updateNotification();
     void cancelNotification();
-    // The per-second tick: one life when a period has passed, else the countdown.
+    // The per-second tick: one life when a period has passed.
     void lifeThread(float dt);
+    // The time to the next life on the lives bar ("%02d:%02d"); the bar calls it on every
+    // second of the game clock, so it changes with the screen's other countdowns.
+    void showCountdown();
 
     // Starting a game: one life less; the first one taken from full lives starts the refill.
     void takeLife();

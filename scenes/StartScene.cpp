@@ -7,6 +7,7 @@
 #include "app/GameState.h"
 #include "app/GameTime.h"
 #include "app/LifeManager.h"
+#include "app/SecondTick.h"
 #include "app/User.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
@@ -89,8 +90,10 @@ bool StartScene::init() {
         lblProgress->setName("progress");
         lblProgress->setColor(engine::Color3B(255, 255, 255));
     }
-    updateProgressThread(0);
-    schedule(&StartScene::updateProgressThread, 1.0f);
+    GAMETIME->update();
+    showProgress(GAMETIME->nCycleTime);
+    if (LifeManager::me) LifeManager::me->showCountdown();
+    SecondTick::start(this, [this](int cycleSecond) { showProgress(cycleSecond); });
     return true;
 }
 
@@ -114,13 +117,14 @@ void StartScene::showOutOfLivesAlert() {
         this, "Oops! You are out of lives. Please wait for them to refill or purchase now!", 3, false, -1);
 }
 
-void StartScene::updateProgressThread(float) {
-    GAMETIME->update();
-    int s = GAMETIME->nCycleTime;
+void StartScene::showProgress(int s) {
     char text[64];
     if (s <= kLastJoinSecond) {
+        bNextRequested = false;
         std::snprintf(text, sizeof text, "Game in progress: jump in! (%d)", kLastJoinSecond - s);
-    } else if (s == kBoardDownloadSecond) {
+    } else if (s >= kBoardDownloadSecond && !bNextRequested) {
+        // Once per cycle, also when a late frame skipped second 140 itself.
+        bNextRequested = true;
         if (!g_mApi.empty()) GameBoardManager::getInstance()->downloadGameBoard();
         std::snprintf(text, sizeof text, "Downloading Game Board!");
     } else {

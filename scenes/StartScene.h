@@ -21,8 +21,9 @@ public:
     void onClick(engine::Ref* sender, int tag);
     // Opens the pre-game shop with a life, else the out-of-lives alert.
     void startGame();
-    // Once a second: the schedule line, and the next board's download at cycle second 140.
-    void updateProgressThread(float dt);
+    // Every second of the game clock: the schedule line, and the next board's download from
+    // cycle second 140.
+    void showProgress(int cycleSecond);
     void showOutOfLivesAlert();
 
     // The quit alert of the back key.
@@ -34,6 +35,7 @@ protected:
 
 private:
     engine::Label* lblProgress = nullptr;
+    bool bNextRequested = false;
 };
 
 // The home screen's play tag.

@@ -6,6 +6,7 @@
 
 #include "app/GameState.h"
 #include "app/LifeManager.h"
+#include "app/SecondTick.h"
 #include "app/User.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -106,7 +107,12 @@ bool StatusView::initWithLayer(engine::Node* parent, StatusViewType type, const 
     }
 
     pointerOf(type) = this;
-    if (type == STATUS_LIFE) lblTime = fittedLabel("00:00", 20, 109, -5, 1);
+    if (type == STATUS_LIFE) {
+        lblTime = fittedLabel("00:00", 20, 109, -5, 1);
+        SecondTick::start(this, [](int) {
+            if (LifeManager::me) LifeManager::me->showCountdown();
+        });
+    }
     return true;
 }
 

@@ -49,7 +49,7 @@ TEST_P(StatusAmount, ShowsTheAmountAndSavesOnlyForLives) {
     }
     auto& kv = engine::KeyValueStore::shared();
     EXPECT_EQ(kv.has("cnt_life_Player1"), c.saves);
-    if (c.saves) EXPECT_EQ(kv.getInt("cnt_life_Player1"), c.amount);
+    EXPECT_EQ(kv.getInt("cnt_life_Player1", -1), c.saves ? c.amount : -1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StatusAmount,
