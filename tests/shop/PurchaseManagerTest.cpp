@@ -128,6 +128,18 @@ INSTANTIATE_TEST_SUITE_P(Cases, Credit,
                                            CreditCase{12, 0, 0, 2}, CreditCase{13, 0, 0, 3},
                                            CreditCase{14, 0, 0, -1}, CreditCase{-1, 0, 0, -1}));
 
+// After a screen that does not announce itself, CURRENT_LAYER still names an earlier scene's
+// layer, which may be gone: the alert opens on the running scene instead.
+TEST_F(PurchaseTest, TheAlertOfAGoneLayerOpensOnTheRunningScene) {
+    app->director()->replaceScene(engine::Scene::create());
+    app->step(3);
+    ASSERT_EQ(app->findAllByType<StatusView>().size(), 0u) << "the old layer is gone";
+    ME->nGold = 0;
+    shop()->handlePurchase(article(PRODUCT_POWERUP, 2));
+    ASSERT_EQ(alerts().size(), 1u);
+    EXPECT_EQ(alerts()[0]->getParent(), app->director()->getRunningScene());
+}
+
 TEST_F(PurchaseTest, AFullRefillGivesFiveLivesAndStopsThePeriod) {
     engine::KeyValueStore::shared().setString("LIFE_TIME_Player1", std::to_string(now() - 100));
     ME->nLife = 2;
