@@ -4,7 +4,10 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <climits>
+
 #include "engine/base/Log.h"
+#include "engine/render/PictureFormat.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SurfacePixels.h"
 
@@ -41,9 +44,31 @@ Texture* Texture::createWithFile(const std::string& fullPath) {
 }
 
 Texture* Texture::createWithImageData(const std::string& bytes) {
+    if (bytes.size() > size_t(INT_MAX)) return nullptr;
+    PictureHeader header = readPictureHeader(bytes);
+    if (!isAcceptablePicture(header)) return nullptr;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!rw) return nullptr;
-    SDL_Surface* decoded = IMG_Load_RW(rw, 1);
+    // The format's own reader (IMG_LoadTyped_RW would still try every reader's signature test).
+    SDL_Surface* (*load)(SDL_RWops*) = nullptr;
+    switch (header.format) {
+        case PictureFormat::Png:
+            load = IMG_LoadPNG_RW;
+            break;
+        case PictureFormat::Jpeg:
+            load = IMG_LoadJPG_RW;
+            break;
+        case PictureFormat::Gif:
+            load = IMG_LoadGIF_RW;
+            break;
+        case PictureFormat::Webp:
+            load = IMG_LoadWEBP_RW;
+            break;
+        case PictureFormat::None:
+            break;
+    }
+    SDL_Surface* decoded = load(rw);
+    SDL_RWclose(rw);
     return decoded ? fromSurface(decoded) : nullptr;
 }
 

@@ -3,6 +3,7 @@
 
 #include <pugixml.hpp>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -20,6 +21,16 @@ float numberOf(const pugi::xml_node& value) {
     if (std::strcmp(name, "true") == 0) return 1;
     if (std::strcmp(name, "false") == 0) return 0;
     return std::strtof(value.child_value(), nullptr);
+}
+
+// The same as an int: NaN is 0, anything beyond the int range stops at its end (a cast would be
+// undefined).
+int intOf(const pugi::xml_node& value) {
+    float number = numberOf(value);
+    if (std::isnan(number)) return 0;
+    if (number >= 2147483647.0f) return 2147483647;
+    if (number <= -2147483648.0f) return -2147483647 - 1;
+    return static_cast<int>(number);
 }
 
 }  // namespace
@@ -97,7 +108,7 @@ bool parseParticlePlist(const std::string& xml, const std::string& source, Parti
         if (auto f = floats.find(name); f != floats.end()) {
             *f->second = numberOf(value);
         } else if (auto i = ints.find(name); i != ints.end()) {
-            *i->second = static_cast<int>(numberOf(value));
+            *i->second = intOf(value);
         } else if (name == "textureFileName") {
             out.textureFileName = value.child_value();
         } else if (name == "textureImageData") {
@@ -105,6 +116,12 @@ bool parseParticlePlist(const std::string& xml, const std::string& source, Parti
         }
     }
     if (out.maxParticles < 0) out.maxParticles = 0;
+    // The pool is allocated up front: a damaged file must not ask for gigabytes.
+    if (out.maxParticles > MAX_PARTICLES) {
+        log("ParticleSystem: %s asks for %d particles; using %d", source.c_str(), out.maxParticles,
+            MAX_PARTICLES);
+        out.maxParticles = MAX_PARTICLES;
+    }
     if (out.emitterType != 0) {
         log("ParticleSystem: %s uses emitter type %d; only gravity mode is simulated", source.c_str(),
             out.emitterType);

@@ -11,6 +11,9 @@ struct ParticleColor {
 
 enum class ParticleBlend { Normal, Additive };
 
+// The most particles one system keeps alive; a file asking for more gets this many.
+constexpr int MAX_PARTICLES = 10000;
+
 struct ParticleConfig {
     int maxParticles = 0;
     float duration = -1;  // seconds; -1 emits for ever

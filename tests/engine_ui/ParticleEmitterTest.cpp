@@ -73,6 +73,27 @@ TEST(ParticlePlist, RejectsWhatIsNoPlistAndSaysSo) {
     EXPECT_TRUE(capture.contains("page.plist"));
 }
 
+// Found by fuzzing: a count beyond the int range was cast (undefined), and a huge pool was
+// reserved up front.
+TEST(ParticlePlist, OutOfRangeCountsAreBoundedNotCast) {
+    struct Case {
+        const char* value;
+        int maxParticles;
+    } cases[] = {{"1.68889e+37", MAX_PARTICLES},
+                 {"-1e30", 0},
+                 {"nan", 0},
+                 {"2147483647", MAX_PARTICLES},
+                 {"160", 160}};
+    for (const Case& k : cases) {
+        ParticleConfig c;
+        std::string plist = std::string("<plist><dict><key>maxParticles</key><integer>") + k.value +
+                            "</integer><key>emitterType</key><real>1e38</real></dict></plist>";
+        ASSERT_TRUE(parseParticlePlist(plist, "counts.plist", c)) << k.value;
+        EXPECT_EQ(c.maxParticles, k.maxParticles) << k.value;
+        EXPECT_EQ(c.emitterType, 2147483647) << k.value;
+    }
+}
+
 TEST(ParticleEmitter, BurstEmitsMovesAndEnds) {
     ParticleEmitter e(burst(), 7);
     const float dt = 1.0f / 60;

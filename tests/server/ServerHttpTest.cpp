@@ -470,6 +470,9 @@ TEST_F(ServerTest, ProfilePicturesAreHttpUrlsAndShowInTheLeaderboardExtras) {
         EXPECT_TRUE(parse(get(s->port(), std::string("/GetLeaderboardExtras?n=") + bad)).refused()) << bad;
     }
     EXPECT_TRUE(parse(get(s->port(), "/GetLeaderboardExtras?n=Alice")).ok());  // the table is still there
+    // Found by fuzzing: without "url" at all the storage was handed no text and failed (500).
+    EXPECT_TRUE(parse(post(s->port(), "/SetProfileImage?k=" + k, "")).ok());
+    EXPECT_EQ(parse(get(s->port(), "/GetLeaderboardExtras?n=Alice")).str("url"), "");
 }
 
 // ---- friends, bans, reports ----------------------------------------------------------------

@@ -60,6 +60,15 @@ TEST_P(StorageTest, TextValuesComeBackByteForByte) {
         EXPECT_EQ(back->tagline, v);
         EXPECT_EQ(back->imageUrl, "https://example.org/" + v);
     }
+    // An empty view without characters (a member the request did not have) is empty text.
+    Player empty = makePlayer("Empty");
+    db->setTagline(empty.id, std::string_view());
+    db->setImageUrl(empty.id, std::string_view());
+    db->setCountry(empty.id, std::string_view());
+    auto back = db->findPlayerByName("Empty");
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->tagline, "");
+    EXPECT_EQ(back->imageUrl, "");
     EXPECT_FALSE(db->findPlayerByName("%"));      // no pattern matching
     EXPECT_EQ(db->results(0, 0, 10).size(), 0u);  // the tables are all still there
 }

@@ -100,7 +100,9 @@ public:
     }
     Query& bind(int v) { return bind(static_cast<std::int64_t>(v)); }
     Query& bind(std::string_view v) {
-        check(sqlite3_bind_text(stmt_, ++index_, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT));
+        // An empty view may have no characters at all; SQLite would store that as NULL.
+        check(sqlite3_bind_text(stmt_, ++index_, v.data() ? v.data() : "", static_cast<int>(v.size()),
+                                SQLITE_TRANSIENT));
         return *this;
     }
     Query& bind(const std::string& v) { return bind(std::string_view(v)); }
