@@ -31,9 +31,10 @@ protected:
     // A row whose request is answered with `reply`.
     LeaderboardCell* answeredCell(const std::string& name, const std::string& reply) {
         server.reply("/extras", 200, reply);
+        // Counted before the row sends: its request can reach the server before the next line.
+        const size_t before = server.requestCount();
         LeaderboardCell* cell =
             LeaderboardCell::createWithParent(layer, name, 1234, 2, engine::Vec2(320, 400), 17);
-        const size_t before = server.requestCount();
         EXPECT_TRUE(
             pumpUntil([&] { return server.requestCount() > before && HttpTools::pendingCount() == 0; }));
         app->step();
