@@ -6,7 +6,7 @@
 #include "engine/director/Director.h"
 #include "game/Gem.h"
 #include "popups/PurchaseManager.h"
-#include "scenes/StartScene.h"
+#include "scenes/LoadingScene.h"
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
@@ -24,7 +24,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     // Store answers can arrive at any time (one left pending from an earlier run, too).
     PurchaseManager::getInstance();
 
-    director->runWithScene(StartScene::createScene());
+    director->runWithScene(LoadingScene::createScene());
     return true;
 }
 

@@ -36,6 +36,7 @@ void BridgeCallbacks::InAppPurchase(int itemId) {
 
 void BridgeCallbacks::stopActivityIndicator() {
     if (ActivityIndicator::me) ActivityIndicator::me->stopAnimating();
+    if (onSignInAbandoned) onSignInAbandoned();
 }
 
 void BridgeCallbacks::postGooglePlusLoginSuccess(std::string name, std::string email, std::string url) {

@@ -18,6 +18,8 @@ public:
     static inline std::function<void(int)> onSetTimeOffset;
     // PurchaseManager's callback(itemId).
     static inline std::function<void(int)> onInAppPurchase;
+    // After stopActivityIndicator: the loading scene, whose automatic sign-in then did not end.
+    static inline std::function<void()> onSignInAbandoned;
 
     // -- Main-thread effects ----------------------------------------------------------------
     static void googlePlusLoginSuccess(const std::string& name, const std::string& email,

@@ -1,9 +1,34 @@
-// Client key redaction for log lines.
+// Secret redaction for log lines.
 #include "net/Redact.h"
+
+#include <string_view>
 
 namespace {
 
 const char* const kMask = "***";
+// The members whose values never reach a log: client key, password, sign-in proof, renewal token.
+const std::string_view kSecretNames[] = {"k", "p", "proof", "renew"};
+
+// The length of "name=" when a secret query member starts at i, else 0.
+size_t secretQueryMember(const std::string& text, size_t i) {
+    for (std::string_view name : kSecretNames) {
+        if (text.compare(i, name.size(), name) == 0 && i + name.size() < text.size() &&
+            text[i + name.size()] == '=')
+            return name.size() + 1;
+    }
+    return 0;
+}
+
+// The length of "\"name\"" when a secret JSON member name starts at i, else 0.
+size_t secretJsonMember(const std::string& text, size_t i) {
+    if (text[i] != '"') return 0;
+    for (std::string_view name : kSecretNames) {
+        if (text.compare(i + 1, name.size(), name) == 0 && i + 1 + name.size() < text.size() &&
+            text[i + 1 + name.size()] == '"')
+            return name.size() + 2;
+    }
+    return 0;
+}
 
 std::string redactQueryKeys(const std::string& text) {
     std::string out;
@@ -11,10 +36,10 @@ std::string redactQueryKeys(const std::string& text) {
     size_t i = 0;
     while (i < text.size()) {
         bool atMemberStart = i == 0 || text[i - 1] == '?' || text[i - 1] == '&';
-        if (atMemberStart && text.compare(i, 2, "k=") == 0) {
-            out += "k=";
+        if (size_t head = atMemberStart ? secretQueryMember(text, i) : 0) {
+            out.append(text, i, head);
             out += kMask;
-            i += 2;
+            i += head;
             while (i < text.size() && text[i] != '&' && text[i] != '#' && text[i] != ' ' && text[i] != '"')
                 ++i;
             continue;
@@ -24,14 +49,15 @@ std::string redactQueryKeys(const std::string& text) {
     return out;
 }
 
-// "k" : "value" anywhere in a JSON text (escapes inside the value are skipped over).
+// "k" : "value" (and the other secret names) anywhere in a JSON text (escapes inside the value
+// are skipped over).
 std::string redactJsonKeys(const std::string& text) {
     std::string out;
     out.reserve(text.size());
     size_t i = 0;
     while (i < text.size()) {
-        if (text.compare(i, 3, "\"k\"") == 0) {
-            size_t j = i + 3;
+        if (size_t head = secretJsonMember(text, i)) {
+            size_t j = i + head;
             while (j < text.size() &&
                    (text[j] == ' ' || text[j] == '\t' || text[j] == '\n' || text[j] == '\r'))
                 ++j;

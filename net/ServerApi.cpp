@@ -143,8 +143,18 @@ std::string urlCheckUser(const std::string& key) {
     return getApi("CheckUser") + "?v=" + std::to_string(CLIENT_VERSION) + "&k=" + esc(key);
 }
 
+std::string& signInProof() {
+    static auto* proof = new std::string();
+    return *proof;
+}
+
+void setSignInProof(const std::string& proof) { signInProof() = proof; }
+const std::string& getSignInProof() { return signInProof(); }
+
 std::string urlNewUser(const std::string& name, const std::string& email) {
-    return getApi("NewUser") + "?n=" + esc(name) + "&e=" + esc(email);
+    std::string url = getApi("NewUser") + "?n=" + esc(name) + "&e=" + esc(email);
+    if (!signInProof().empty()) url += "&proof=" + esc(signInProof());
+    return url;
 }
 
 std::string urlGetGame(const std::string& key) { return getApi("GetGame") + "?k=" + esc(key); }

@@ -43,6 +43,7 @@ bool isOkReply(const rapidjson::Document& document);
 // the HTTP layer answers with "error"). Every value is escaped; the client key too, which leaves
 // a well-formed key (hex digits) unchanged.
 std::string urlCheckUser(const std::string& key);
+// Carries the proof of the last sign-in as "proof" when the platform has one (below).
 std::string urlNewUser(const std::string& name, const std::string& email);
 std::string urlGetGame(const std::string& key);
 std::string urlSetTagline(const std::string& key, const std::string& tagline);
@@ -61,3 +62,8 @@ std::string urlPostScore();
 std::string bodyPostScore(const std::string& name, const std::string& key, const std::string& country,
                           const std::string& tagline, int score, int gems, int league);
 std::string urlGetResults(int league);
+
+// The identity proof of the platform's last sign-in, which the server requires of "NewUser";
+// the platform sets it before it answers googlePlusLoginSuccess. "" when there is none.
+void setSignInProof(const std::string& proof);
+const std::string& getSignInProof();

@@ -1,4 +1,4 @@
-// Links: opening a page with the browser program, never through a shell.
+// Links: opening a page or a help page with the browser program, never through a shell.
 #include "platform/Links.h"
 
 #include <spawn.h>
@@ -6,10 +6,13 @@
 
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 #include <thread>
 #include <vector>
 
 #include "engine/base/Log.h"
+#include "engine/services/FileUtils.h"
 #include "platform/DesktopSettings.h"
 
 extern char** environ;
@@ -42,13 +45,12 @@ void DesktopPlatform::setBrowserCommand(const std::string& program) {
     DesktopSettings::current().browser = program;
 }
 
-bool DesktopPlatform::openUrl(const std::string& url) {
-    if (!isSafeWebUrl(url)) {
-        engine::log("Open link refused: not a plain http(s) URL");
-        return false;
-    }
+namespace {
+
+// Starts the browser program on one argument.
+bool startBrowser(const std::string& target) {
     const std::string program = DesktopSettings::current().browser;
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(url.c_str()), nullptr};
+    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(target.c_str()), nullptr};
     pid_t pid = 0;
     int rc = program.find('/') != std::string::npos
                  ? posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
@@ -57,11 +59,35 @@ bool DesktopPlatform::openUrl(const std::string& url) {
         engine::log("Open link: cannot start %s (error %d)", program.c_str(), rc);
         return false;
     }
-    engine::log("Open link: %s", url.c_str());
     // Reap the opener when it is done so that it leaves no zombie.
     std::thread([pid] {
         int status = 0;
         waitpid(pid, &status, 0);
     }).detach();
+    return true;
+}
+
+}  // namespace
+
+bool DesktopPlatform::openUrl(const std::string& url) {
+    if (!isSafeWebUrl(url)) {
+        engine::log("Open link refused: not a plain http(s) URL");
+        return false;
+    }
+    if (!startBrowser(url)) return false;
+    engine::log("Open link: %s", url.c_str());
+    return true;
+}
+
+bool DesktopPlatform::openHelpPage(const std::string& page) {
+    std::string path = engine::FileUtils::fullPathForFilename(page);
+    std::error_code ec;
+    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
+        engine::log("Open page: %s is not in the asset folder", page.c_str());
+        return false;
+    }
+    path = std::filesystem::absolute(path, ec).lexically_normal().string();
+    if (!startBrowser(path)) return false;  // absolute, so never taken for an option
+    engine::log("Open page: %s", path.c_str());
     return true;
 }

@@ -409,20 +409,22 @@ void addPanels(Pack& pack) {
                             "stroke=\"#3a1a60\" stroke-width=\"5\" paint-order=\"stroke\"")));
 
     // ---- Sign-in ----
-    // Drawn at twice the shown size (scale W/1280): 1200x200 shows as 600x100.
+    // Drawn at twice the shown size (scale W/1280): 1200x200 shows as 600x100. Three lines of 44 px
+    // (55 px apart) fit its height.
     pack.svg(R + "sprDescription1.png", 1200, 200,
              document(1200, 200, "",
                       paragraph("Same board. Same moment. Everyone. A new game every two minutes - crush the "
                                 "most gems and top the instant leaderboard!",
-                                600, 56, 1140, 52, "#fff")));
+                                600, 44, 1140, 44, "#fff")));
     // A sample board 560x260 at design y 558 between the description and the agreement.
     pack.svg(R + "sprGame.png", 560, 260, miniBoard(560, 260, 8, 4, 56, 7));
-    // Agreement panel 1200x170 at 2x: links at (698, 106) and (531, 32), tick at (957, 110).
+    // Agreement panel 1200x170 at 2x: links at (698, 106) and (531, 32), tick at (957, 110), in the
+    // panel's pixels counted from its bottom edge, so the texts before them sit at 170 - y here.
     pack.svg(
         R + "sprAgree.png", 1200, 170,
         document(1200, 170, "",
                  rect(4, 4, 1192, 162, 40, "#000", "opacity=\"0.35\"") +
-                     label("I agree to the", 360, 106, 44, "#fff") + label("and the", 340, 32, 40, "#fff")));
+                     label("I agree to the", 370, 64, 44, "#fff") + label("and the", 300, 138, 40, "#fff")));
     // Separator under a text field, 480x6 (the field's touch area is 470 wide).
     pack.svg(R + "sprSeparate.png", 480, 6, document(480, 6, "", rect(0, 1, 480, 4, 2, "#7a8ab8")));
 

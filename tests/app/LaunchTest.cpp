@@ -18,6 +18,7 @@
 #include "engine/ui/Label.h"
 #include "game/Gem.h"
 #include "popups/ShopPopup.h"
+#include "scenes/LoadingScene.h"
 #include "scenes/StartScene.h"
 
 namespace {
@@ -65,10 +66,7 @@ TEST_F(Launch, ReachesTheFirstSceneWithTablesAndPlayerLoaded) {
     app.step(2);
 
     ASSERT_NE(app.director()->getRunningScene(), nullptr);
-    EXPECT_NE(app.findByType<StartScene>(), nullptr);
-    auto* title = dynamic_cast<engine::Label*>(app.findByName("title"));
-    ASSERT_NE(title, nullptr);
-    EXPECT_EQ(title->getString(), "Lustrax");
+    EXPECT_NE(app.findByType<LoadingScene>(), nullptr);
     EXPECT_DOUBLE_EQ(app.director()->getAnimationInterval(), 1.0 / 60);
 
     // The steps in their order.
@@ -161,8 +159,9 @@ TEST_F(LaunchOnAssets, LoadsEveryPictureTheTablesAndThePlayerRecord) {
     engine::LogCapture log;
     AppDelegate delegate;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
-    app.step(2);
-    ASSERT_NE(app.findByType<StartScene>(), nullptr);
+    // The logo's slices and name (3.5 s) have all been made.
+    app.advance(4.0f);
+    ASSERT_NE(app.findByType<LoadingScene>(), nullptr);
 
     // Nothing that start-up or the first scene reads is missing or undecodable.
     for (const std::string& line : log.lines()) {
@@ -206,25 +205,26 @@ TEST_F(LaunchOnAssets, LoadsEveryPictureTheTablesAndThePlayerRecord) {
     EXPECT_EQ(ME->nLevel, static_cast<int>(LEVELINFO.size()) - 1);
     EXPECT_EQ(engine::KeyValueStore::shared().getInt("cnt_level_Guest", -1), ME->nLevel);
 
-    // The first scene on the real pictures: the background covers the screen.
+    // The first scene on the real pictures: the logo and the bar's frame on black.
     int width = 0, height = 0;
     std::vector<uint8_t> rgba;
-    ASSERT_TRUE(app.renderToPng("app_start_scene_1080x1920.png"));
+    ASSERT_TRUE(app.renderToPng("app_loading_scene_1080x1920.png"));
     ASSERT_TRUE(app.renderPixels(width, height, rgba));
-    size_t black = 0;
-    for (size_t i = 0; i < rgba.size(); i += 4) black += rgba[i] + rgba[i + 1] + rgba[i + 2] < 8;
-    EXPECT_LT(black, rgba.size() / 4 / 10) << "the background picture is missing";
+    size_t lit = 0;
+    for (size_t i = 0; i < rgba.size(); i += 4) lit += rgba[i] + rgba[i + 1] + rgba[i + 2] >= 8;
+    EXPECT_GT(lit, rgba.size() / 4 / 20) << "the logo pictures are missing";
 }
 
 }  // namespace
 
 namespace {
 
-// The first scene's PLAY button opens the pre-game shop.
-TEST_F(LaunchOnAssets, PlayOnTheFirstSceneOpensThePreGameShop) {
+// The start scene's PLAY button opens the pre-game shop.
+TEST_F(LaunchOnAssets, PlayOnTheStartSceneOpensThePreGameShop) {
     engine::HeadlessApp app(640, 1136);
     AppDelegate delegate;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
+    app.director()->replaceScene(StartScene::createScene());
     app.step(2);
     ASSERT_NE(app.findByType<StartScene>(), nullptr);
     engine::Node* play = app.findByName("play");

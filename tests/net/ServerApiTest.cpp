@@ -188,6 +188,14 @@ TEST_F(ApiTable, CatalogueQueryFormats) {
     for (const UrlCase& c : cases) EXPECT_EQ(c.url, c.expected) << c.name;
 }
 
+TEST_F(ApiTable, NewUserCarriesTheProofOfTheLastSignIn) {
+    g_mApi["NewUser"] = {"http://h/NewUser"};
+    setSignInProof("12.1700000000000.a+b/c=");
+    EXPECT_EQ(urlNewUser("Ann", "a@b.c"), "http://h/NewUser?n=Ann&e=a%40b%2ec&proof=12%2e1700000000000%2ea%2bb%2fc%3d");
+    setSignInProof("");
+    EXPECT_EQ(urlNewUser("Ann", "a@b.c"), "http://h/NewUser?n=Ann&e=a%40b%2ec");
+}
+
 struct RedactCase {
     std::string in, out;
 };
@@ -195,7 +203,7 @@ void PrintTo(const RedactCase& c, std::ostream* os) { *os << ::testing::PrintToS
 
 class Redaction : public ::testing::TestWithParam<RedactCase> {};
 
-TEST_P(Redaction, MasksOnlyTheKeyValues) { EXPECT_EQ(redactSecrets(GetParam().in), GetParam().out); }
+TEST_P(Redaction, MasksOnlyTheSecretValues) { EXPECT_EQ(redactSecrets(GetParam().in), GetParam().out); }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, Redaction,
@@ -206,6 +214,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RedactCase{R"({"s":"OK","k":"secret","n":"k=x"})", R"({"s":"OK","k":"***","n":"k=x"})"},
                       RedactCase{R"({"k" :  "se\"cret","kn":"v"})", R"({"k" :  "***","kn":"v"})"},
                       RedactCase{R"({"k":5})", R"({"k":5})"},
+                      // The sign-in's secrets: password, proof and renewal token.
+                      RedactCase{"n=Ann&e=a%40b&p=hunter22&c=de", "n=Ann&e=a%40b&p=***&c=de"},
+                      RedactCase{"http://h/NewUser?n=A&e=b&proof=1.2.sig", "http://h/NewUser?n=A&e=b&proof=***"},
+                      RedactCase{R"({"s":"OK","proof":"1.2.sig","renew":"abc","n":"Ann","pn":"x"})",
+                                 R"({"s":"OK","proof":"***","renew":"***","n":"Ann","pn":"x"})"},
+                      RedactCase{"renew=abc&np=1&pp=2", "renew=***&np=1&pp=2"},
                       RedactCase{"no secrets here", "no secrets here"}));
 
 }  // namespace

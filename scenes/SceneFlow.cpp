@@ -1,0 +1,27 @@
+// The scene changes of the loading and sign-in flow.
+#include "scenes/SceneFlow.h"
+
+#include "engine/director/Director.h"
+#include "engine/director/Transition.h"
+#include "engine/services/KeyValueStore.h"
+#include "scenes/GoogleLoginScene.h"
+#include "scenes/StartScene.h"
+
+namespace {
+
+void slideIn(engine::Scene* scene) {
+    engine::Director::getInstance()->replaceScene(engine::TransitionSlideInR::create(0.5f, scene));
+}
+
+}  // namespace
+
+engine::Scene* createHomeScene() { return StartScene::createScene(); }
+
+void openHomeScene() { slideIn(createHomeScene()); }
+
+void openSignInScene() { slideIn(GoogleLoginScene::createScene()); }
+
+void openTutorial() {
+    engine::KeyValueStore::shared().setBool("FirstLoad", true);
+    openSignInScene();
+}

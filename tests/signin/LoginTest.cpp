@@ -1,0 +1,194 @@
+// The sign-in scene and the sign-in manager against a real server: the agreement, guest play
+// with the device's values, a signed-in player registered through "NewUser" and
+// "SetProfileImage", a refused sign-in, and a server that cannot be reached (five repeats with
+// growing pauses, then an alert).
+#include "SignInFixture.h"
+#include "engine/base/Log.h"
+#include "net/LoginManager.h"
+#include "scenes/GoogleLoginScene.h"
+#include "scenes/LoadingScene.h"
+#include "scenes/StartScene.h"
+
+namespace {
+
+using namespace signintest;
+
+class LoginTest : public SignInFixture {
+protected:
+    GoogleLoginScene* openSignIn() {
+        app->director()->runWithScene(GoogleLoginScene::createScene());
+        app->step();
+        return app->findByType<GoogleLoginScene>();
+    }
+    void agree() {
+        tapNamed("agree");
+        ASSERT_TRUE(app->findByType<GoogleLoginScene>()->isAgreed());
+    }
+    // What the platform answers after its own sign-in: a proof for NewUser, then the identity.
+    void platformSignsIn(const std::string& name, const std::string& email, const std::string& picture) {
+        lxtest::Json proof = lxtest::parse(lxtest::post(
+            server->port(), "/SignIn", "n=" + lxtest::esc(name) + "&e=" + lxtest::esc(email) + "&p=password1"));
+        ASSERT_TRUE(proof.ok());
+        setSignInProof(proof.str("proof"));
+        BridgeCallbacks::googlePlusLoginSuccess(name, email, picture);
+    }
+    static int countLines(const engine::LogCapture& log, const std::string& fragment) {
+        int n = 0;
+        for (const std::string& line : log.lines()) n += line.find(fragment) != std::string::npos;
+        return n;
+    }
+};
+
+TEST_F(LoginTest, BothWaysInNeedTheAgreement) {
+    GoogleLoginScene* scene = openSignIn();
+    ASSERT_NE(scene, nullptr);
+    EXPECT_EQ(SCENEID, SCENE_LOGIN);
+    EXPECT_EQ(CURRENT_LAYER, scene);
+    for (const char* way : {"guest", "signIn"}) {
+        tapNamed(way);
+        ASSERT_NE(alert(), nullptr) << way;
+        EXPECT_EQ(alert()->getMessage(), GoogleLoginScene::kAgreeText);
+        EXPECT_EQ(alert()->getCancelButton(), nullptr);
+        EXPECT_EQ(ActivityIndicator::me, nullptr) << "no sign-in starts";
+        app->advance(1.0f);
+        alert()->onCancel(false);
+        app->step();
+    }
+    // The toggle flips both ways and shows it.
+    auto* toggle = dynamic_cast<engine::MenuItemToggle*>(app->findByName("agree"));
+    ASSERT_NE(toggle, nullptr);
+    EXPECT_EQ(toggle->getSelectedIndex(), 1u);
+    tapNamed("agree");
+    EXPECT_TRUE(scene->isAgreed());
+    EXPECT_EQ(toggle->getSelectedIndex(), 0u);
+    tapNamed("agree");
+    EXPECT_FALSE(scene->isAgreed());
+    EXPECT_EQ(toggle->getSelectedIndex(), 1u);
+}
+
+TEST_F(LoginTest, GuestGetsTheDeviceValuesBackWithTheirLevelUpsAndGoesHome) {
+    auto& store = engine::KeyValueStore::shared();
+    store.setInt("cnt_gold_Guest", 77);
+    store.setInt("cnt_level_Guest", 0);
+    // More than the first level needs: the level-up is applied.
+    store.setInt("score_Guest", LEVELINFO[0].xp + 5);
+    g_szClientKey = ME->szClientKey = "left from a sign-out";
+    openSignIn();
+    agree();
+    tapNamed("guest");
+    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    EXPECT_EQ(ME->szName, "Guest");
+    EXPECT_TRUE(ME->bGuest);
+    EXPECT_EQ(ME->nLevel, 1);
+    EXPECT_GE(ME->nGold, 77);
+    EXPECT_TRUE(ME->szClientKey.empty()) << "a guest posts nothing under another player's key";
+    EXPECT_TRUE(g_szClientKey.empty());
+}
+
+TEST_F(LoginTest, SignedInPlayerIsRegisteredAndGoesHome) {
+    startServer();
+    loadConfiguration();
+    openSignIn();
+    agree();
+    tapNamed("signIn");
+    ASSERT_NE(ActivityIndicator::me, nullptr) << "the indicator turns while the platform signs in";
+    platformSignsIn("Nadia North", "nadia@example.org", "https://pics.example/n.png");
+    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    EXPECT_EQ(ActivityIndicator::me, nullptr);
+    EXPECT_EQ(ME->szName, "Nadia North");
+    EXPECT_EQ(ME->szEmail, "nadia@example.org");
+    EXPECT_FALSE(ME->bGuest);
+    EXPECT_EQ(ME->nLeague, 0);
+    EXPECT_EQ(ME->nLevel, 0) << "a new player's total of 0";
+    EXPECT_EQ(ME->szImageUrl, "https://pics.example/n.png");
+    EXPECT_EQ(ME->szClientKey.size(), 32u);
+    EXPECT_EQ(g_szClientKey, ME->szClientKey);
+    EXPECT_EQ(engine::KeyValueStore::shared().getString("ClientKey"), g_szClientKey);
+    // The key works on the server.
+    EXPECT_TRUE(lxtest::parse(lxtest::get(server->port(), "/CheckUser?v=17&k=" + g_szClientKey)).ok());
+    // The picture was recorded.
+    lxtest::Json extras = lxtest::parse(lxtest::get(server->port(), "/GetLeaderboardExtras?n=Nadia%20North"));
+    ASSERT_TRUE(extras.ok());
+    EXPECT_EQ(extras.str("url"), "https://pics.example/n.png");
+}
+
+TEST_F(LoginTest, APictureTheServerRefusesDoesNotStopTheSignIn) {
+    startServer();
+    loadConfiguration();
+    openSignIn();
+    agree();
+    tapNamed("signIn");
+    platformSignsIn("Odd Picture", "odd@example.org", "ftp://not-a-web-picture");
+    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    EXPECT_EQ(ME->szName, "Odd Picture");
+    EXPECT_EQ(ME->szImageUrl, "");
+}
+
+TEST_F(LoginTest, ARefusedSignInStopsTheIndicatorAndShowsTheServersMessage) {
+    startServer();
+    loadConfiguration();
+    openSignIn();
+    agree();
+    tapNamed("signIn");
+    setSignInProof("1.2.forged");
+    BridgeCallbacks::googlePlusLoginSuccess("Mallory", "m@example.org", "");
+    ASSERT_TRUE(pumpUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(ActivityIndicator::me, nullptr);
+    lxtest::Json refusal = lxtest::parse(
+        lxtest::get(server->port(), "/NewUser?n=Mallory&e=m%40example%2eorg&proof=1%2e2%2eforged"));
+    ASSERT_TRUE(refusal.refused());
+    EXPECT_EQ(alert()->getMessage(), refusal.str("msg"));
+    EXPECT_NE(shown<GoogleLoginScene>(), nullptr) << "the player stays and can choose again";
+    EXPECT_TRUE(g_szClientKey.empty());
+}
+
+TEST_F(LoginTest, AnUnreachableServerIsAskedFiveMoreTimesWithGrowingPausesThenAnAlert) {
+    // Nothing listens on port 1.
+    g_mApi["NewUser"] = {"http://127.0.0.1:1/NewUser"};
+    openSignIn();
+    agree();
+    tapNamed("signIn");
+    engine::LogCapture log;
+    BridgeCallbacks::googlePlusLoginSuccess("Nobody Home", "n@example.org", "");
+    LoginManager* manager = LoginManager::getInstance();
+    const std::string sent = "http url : http://127.0.0.1:1/NewUser?";
+    ASSERT_TRUE(pumpUntil([&] { return manager->isWaitingToRetry(); }));
+    EXPECT_EQ(countLines(log, sent), 1);
+    for (int repeat = 1; repeat <= LoginManager::MAX_NEWUSER_RETRIES; ++repeat) {
+        float pause = LoginManager::retryPause(repeat);
+        EXPECT_EQ(manager->getRetries(), repeat);
+        app->advance(pause - 0.1f);
+        EXPECT_EQ(countLines(log, sent), repeat) << "not before the pause of " << pause << " s";
+        ASSERT_NE(ActivityIndicator::me, nullptr) << "still signing in";
+        app->advance(0.15f);
+        EXPECT_EQ(countLines(log, sent), repeat + 1) << repeat;
+        if (repeat < LoginManager::MAX_NEWUSER_RETRIES)
+            ASSERT_TRUE(pumpUntil([&] { return manager->getRetries() == repeat + 1; })) << repeat;
+    }
+    ASSERT_TRUE(pumpUntil([&] { return alert() != nullptr; }));
+    EXPECT_EQ(alert()->getMessage(), LoginManager::kUnreachableText);
+    EXPECT_EQ(ActivityIndicator::me, nullptr);
+    EXPECT_FALSE(manager->isWaitingToRetry());
+    pumpFor(20);
+    EXPECT_EQ(countLines(log, sent), 1 + LoginManager::MAX_NEWUSER_RETRIES) << "no request after giving up";
+    const float pauses[] = {1, 2, 4, 8, 16};
+    for (int i = 0; i < 5; ++i) EXPECT_FLOAT_EQ(LoginManager::retryPause(i + 1), pauses[i]);
+}
+
+TEST_F(LoginTest, AFailedAutomaticSignInOnTheLoadingSceneLeadsToTheSignInScene) {
+    startServer();
+    loadConfiguration();
+    // The loading scene waits at its configuration step meanwhile.
+    DesktopPlatform::setConfigUrl("http://127.0.0.1:1/client/ggs");
+    app->director()->runWithScene(LoadingScene::createScene());
+    app->step();
+    ASSERT_EQ(SCENEID, SCENE_LOADING);
+    setSignInProof("");
+    BridgeCallbacks::googlePlusLoginSuccess("No Proof", "np@example.org", "");
+    ASSERT_TRUE(pumpUntil([&] { return alert() != nullptr; }));
+    app->advance(1.0f);
+    tapNode(alert()->getOkButton());
+    ASSERT_TRUE(pumpUntil([&] { return shown<GoogleLoginScene>() != nullptr; }));
+}
+
+}  // namespace
