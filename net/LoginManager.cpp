@@ -28,7 +28,8 @@ const char* const kRetryKey = "newUserRetry";
 // (the HTML viewer keeps SCENEID and CURRENT_LAYER as they were) is never touched.
 engine::Node* layerOnStage() {
     engine::Scene* running = engine::Director::getInstance()->getRunningScene();
-    if (auto* transition = dynamic_cast<engine::TransitionScene*>(running)) running = transition->getInScene();
+    if (auto* transition = dynamic_cast<engine::TransitionScene*>(running))
+        running = transition->getInScene();
     if (!running || !CURRENT_LAYER) return nullptr;
     for (engine::Node* child : running->getChildren()) {
         if (child == CURRENT_LAYER) return child;
@@ -42,7 +43,9 @@ LoginManager* LoginManager::getInstance() {
     if (!me) {
         me = new LoginManager();
         BridgeCallbacks::onGooglePlusLoginSuccess = [](const std::string& name, const std::string& email,
-                                                       const std::string& url) { me->signup(name, email, url); };
+                                                       const std::string& url) {
+            me->signup(name, email, url);
+        };
         BridgeCallbacks::onLogouted = [] { openSignInScene(); };
     }
     return me;
@@ -70,7 +73,8 @@ void LoginManager::signup(const std::string& name, const std::string& email, con
 }
 
 void LoginManager::sendNewUser() {
-    HttpTools::requestGet(urlNewUser(szName, szEmail), this, static_cast<HttpCallback>(&LoginManager::callback));
+    HttpTools::requestGet(urlNewUser(szName, szEmail), this,
+                          static_cast<HttpCallback>(&LoginManager::callback));
 }
 
 void LoginManager::callback(std::string reply) {
@@ -83,7 +87,8 @@ void LoginManager::callback(std::string reply) {
         }
         ++nRetries;
         float pause = retryPause(nRetries);
-        engine::log("NewUser: no answer; asking again in %.0f s (%d of %d)", pause, nRetries, MAX_NEWUSER_RETRIES);
+        engine::log("NewUser: no answer; asking again in %.0f s (%d of %d)", pause, nRetries,
+                    MAX_NEWUSER_RETRIES);
         engine::Director::getInstance()->getScheduler()->schedule(
             this, kRetryKey, [this](float) { sendNewUser(); }, 0, 0, pause);
         return;

@@ -46,11 +46,13 @@ bool GoogleLoginScene::init() {
     newSprite("Images/RegisterUser/sprGame", W / 2, getY(558), this, 0, SCALE_FIT);
 
     auto click = [this](engine::MenuItem* item) { onClick(item, item->getTag()); };
-    if (engine::Sprite* panel = newSprite("Images/RegisterUser/sprAgree", getX(306), getY(783), this, 0, SCALE_NONE)) {
+    if (engine::Sprite* panel =
+            newSprite("Images/RegisterUser/sprAgree", getX(306), getY(783), this, 0, SCALE_NONE)) {
         panel->setName("agreement");
         panel->setScale(W / 1280);
         std::vector<engine::MenuItem*> items;
-        if (engine::MenuItemImage* terms = newButton("Images/RegisterUser/btnTerms", 698, 106, click, true, SCALE_NONE)) {
+        if (engine::MenuItemImage* terms =
+                newButton("Images/RegisterUser/btnTerms", 698, 106, click, true, SCALE_NONE)) {
             terms->setTag(2);
             terms->setName("terms");
             items.push_back(terms);
@@ -61,7 +63,8 @@ bool GoogleLoginScene::init() {
             privacy->setName("privacy");
             items.push_back(privacy);
         }
-        btnAgree = newToggleButton("Images/RegisterUser/check_big_circle_", 957, 110, click, true, SCALE_NONE);
+        btnAgree =
+            newToggleButton("Images/RegisterUser/check_big_circle_", 957, 110, click, true, SCALE_NONE);
         if (btnAgree) {
             btnAgree->setTag(4);
             btnAgree->setName("agree");

@@ -81,7 +81,8 @@ bool LoadingScene::init() {
 
     engine::Size size = engine::Director::getInstance()->getVisibleSize();
     engine::Vec2 barPoint = designPoint(ptLoadingBar);
-    engine::Sprite* frame = newSprite("Images/Loading/sprLoadingView", barPoint.x, barPoint.y, this, 1, SCALE_FIT);
+    engine::Sprite* frame =
+        newSprite("Images/Loading/sprLoadingView", barPoint.x, barPoint.y, this, 1, SCALE_FIT);
     texBar = engine::TextureCache::getInstance().addImage("Images/Loading/sprLoadingBar.png");
     if (frame && texBar) {
         frame->setName("loadingFrame");
@@ -94,7 +95,8 @@ bool LoadingScene::init() {
     updateLoadingBar(0);
 
     int fontSize = static_cast<int>(20 * getFitScale());
-    lblStatus = newLabel(" ", "Fonts/ROBOTO-BLACK.TTF", fontSize, size.width / 2, getY(1034), this, 1, SCALE_NONE);
+    lblStatus =
+        newLabel(" ", "Fonts/ROBOTO-BLACK.TTF", fontSize, size.width / 2, getY(1034), this, 1, SCALE_NONE);
     if (lblStatus) {
         lblStatus->setName("status");
         lblStatus->setColor(engine::Color3B(255, 255, 255));
@@ -280,7 +282,8 @@ void LoadingScene::showRetryLine() {
     if (!lblRetry) return;
     char text[96];
     if (fRetryDelay > 0)
-        std::snprintf(text, sizeof text, "The game server cannot be reached. Retrying in %.0f s...", fRetryDelay);
+        std::snprintf(text, sizeof text, "The game server cannot be reached. Retrying in %.0f s...",
+                      fRetryDelay);
     else
         std::snprintf(text, sizeof text, "The game server cannot be reached. Retrying now...");
     lblRetry->setString(text);

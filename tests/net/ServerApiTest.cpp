@@ -191,7 +191,8 @@ TEST_F(ApiTable, CatalogueQueryFormats) {
 TEST_F(ApiTable, NewUserCarriesTheProofOfTheLastSignIn) {
     g_mApi["NewUser"] = {"http://h/NewUser"};
     setSignInProof("12.1700000000000.a+b/c=");
-    EXPECT_EQ(urlNewUser("Ann", "a@b.c"), "http://h/NewUser?n=Ann&e=a%40b%2ec&proof=12%2e1700000000000%2ea%2bb%2fc%3d");
+    EXPECT_EQ(urlNewUser("Ann", "a@b.c"),
+              "http://h/NewUser?n=Ann&e=a%40b%2ec&proof=12%2e1700000000000%2ea%2bb%2fc%3d");
     setSignInProof("");
     EXPECT_EQ(urlNewUser("Ann", "a@b.c"), "http://h/NewUser?n=Ann&e=a%40b%2ec");
 }
@@ -216,7 +217,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RedactCase{R"({"k":5})", R"({"k":5})"},
                       // The sign-in's secrets: password, proof and renewal token.
                       RedactCase{"n=Ann&e=a%40b&p=hunter22&c=de", "n=Ann&e=a%40b&p=***&c=de"},
-                      RedactCase{"http://h/NewUser?n=A&e=b&proof=1.2.sig", "http://h/NewUser?n=A&e=b&proof=***"},
+                      RedactCase{"http://h/NewUser?n=A&e=b&proof=1.2.sig",
+                                 "http://h/NewUser?n=A&e=b&proof=***"},
                       RedactCase{R"({"s":"OK","proof":"1.2.sig","renew":"abc","n":"Ann","pn":"x"})",
                                  R"({"s":"OK","proof":"***","renew":"***","n":"Ann","pn":"x"})"},
                       RedactCase{"renew=abc&np=1&pp=2", "renew=***&np=1&pp=2"},

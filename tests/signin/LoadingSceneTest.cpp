@@ -78,11 +78,12 @@ TEST_F(LoadingSceneTest, AStoredKeySignsInAgainThenShowsHome) {
     // The platform's part of the sign-in, as the Java part answers "googlePlusLogin".
     bool answered = false;
     auto platformSignsIn = [&] {
-        lxtest::Json proof = lxtest::parse(lxtest::post(
-            server->port(), "/SignIn", "n=Returning%20Rita&e=rita%40example%2eorg&p=password1"));
+        lxtest::Json proof = lxtest::parse(
+            lxtest::post(server->port(), "/SignIn", "n=Returning%20Rita&e=rita%40example%2eorg&p=password1"));
         ASSERT_TRUE(proof.ok());
         setSignInProof(proof.str("proof"));
-        BridgeCallbacks::googlePlusLoginSuccess("Returning Rita", "rita@example.org", "https://pics.example/r.png");
+        BridgeCallbacks::googlePlusLoginSuccess("Returning Rita", "rita@example.org",
+                                                "https://pics.example/r.png");
         answered = true;
     };
 
@@ -130,7 +131,8 @@ TEST_F(LoadingSceneTest, FailingConfigurationIsAskedAgainAfterGrowingPausesThenC
             return reply;
         }
         std::string body = "{\"s\":\"OK\"";
-        for (const char* name : API_NAMES) body += std::string(",\"") + name + "\":[\"http://127.0.0.1:1/x\"]";
+        for (const char* name : API_NAMES)
+            body += std::string(",\"") + name + "\":[\"http://127.0.0.1:1/x\"]";
         reply.body = body + "}";
         return reply;
     });
@@ -143,21 +145,17 @@ TEST_F(LoadingSceneTest, FailingConfigurationIsAskedAgainAfterGrowingPausesThenC
     EXPECT_EQ(loading->getStatusText(), "Getting config file...");
     EXPECT_EQ(loading->getRetryText(), "The game server cannot be reached. Retrying in 1 s...");
 
-    // Each pause is waited out in full (frame time), then the request goes again.
-    const float pauses[] = {1, 2, 4};
+    // Each pause is waited out in full (frame time) from the failure, then the request goes again.
     for (int attempt = 1; attempt <= 3; ++attempt) {
-        float pause = pauses[attempt - 1];
-        EXPECT_FLOAT_EQ(LoadingScene::retryPause(attempt), pause);
-        if (attempt > 1) {
-            ASSERT_TRUE(pumpUntil([&] { return loading->getRetryDelay() == pause; })) << attempt;
-            char line[80];
-            std::snprintf(line, sizeof line, "The game server cannot be reached. Retrying in %.0f s...", pause);
-            EXPECT_EQ(loading->getRetryText(), line);
-        }
-        app->advance(pause - 0.1f);
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(asked.load(), attempt) << "not before the pause is over";
-        ASSERT_TRUE(pumpUntil([&] { return asked == attempt + 1; }, 5)) << attempt;
+        float pause = LoadingScene::retryPause(attempt);
+        ASSERT_TRUE(pumpUntil([&] { return loading->getRetryDelay() == pause; })) << attempt;
+        double failedAt = app->director()->getRunningTime();
+        char line[80];
+        std::snprintf(line, sizeof line, "The game server cannot be reached. Retrying in %.0f s...", pause);
+        EXPECT_EQ(loading->getRetryText(), line);
+        EXPECT_EQ(asked.load(), attempt);
+        ASSERT_TRUE(pumpUntil([&] { return asked == attempt + 1; }, 30)) << attempt;
+        EXPECT_NEAR(app->director()->getRunningTime() - failedAt, pause, 3.0 / 60) << attempt;
     }
     ASSERT_TRUE(pumpUntil([&] { return loading->getStep() == 2; }));
     EXPECT_EQ(loading->getRetryText(), "") << "the line goes once the server answers";

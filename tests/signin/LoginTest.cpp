@@ -2,6 +2,8 @@
 // with the device's values, a signed-in player registered through "NewUser" and
 // "SetProfileImage", a refused sign-in, and a server that cannot be reached (five repeats with
 // growing pauses, then an alert).
+#include <algorithm>
+
 #include "SignInFixture.h"
 #include "engine/base/Log.h"
 #include "net/LoginManager.h"
@@ -27,7 +29,8 @@ protected:
     // What the platform answers after its own sign-in: a proof for NewUser, then the identity.
     void platformSignsIn(const std::string& name, const std::string& email, const std::string& picture) {
         lxtest::Json proof = lxtest::parse(lxtest::post(
-            server->port(), "/SignIn", "n=" + lxtest::esc(name) + "&e=" + lxtest::esc(email) + "&p=password1"));
+            server->port(), "/SignIn",
+            "n=" + lxtest::percentEncode(name) + "&e=" + lxtest::percentEncode(email) + "&p=password1"));
         ASSERT_TRUE(proof.ok());
         setSignInProof(proof.str("proof"));
         BridgeCallbacks::googlePlusLoginSuccess(name, email, picture);
@@ -64,6 +67,29 @@ TEST_F(LoginTest, BothWaysInNeedTheAgreement) {
     tapNamed("agree");
     EXPECT_FALSE(scene->isAgreed());
     EXPECT_EQ(toggle->getSelectedIndex(), 1u);
+}
+
+// Until the game shows them itself, the two pages open in the user's browser from the asset folder.
+TEST_F(LoginTest, TermsAndPrivacyOpenTheirPagesInTheBrowser) {
+    const std::string record = data.path() + "/opened.txt";
+    const std::string script =
+        data.write("browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record + "'\n");
+    fs::permissions(script, fs::perms::owner_all);
+    DesktopPlatform::setBrowserCommand(script);
+    openSignIn();
+    tapNamed("terms");
+    tapNamed("privacy");
+    std::string opened;
+    for (int i = 0; i < 500 && std::count(opened.begin(), opened.end(), '\n') < 2; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        opened = testsupport::readAll(record);
+    }
+    const std::string assets = fs::path(std::getenv("LUSTRAX_ASSET_DIR")).lexically_normal().string();
+    EXPECT_EQ(opened, fs::absolute(assets + "/Html/help_Legal_TOS.html").lexically_normal().string() + "\n" +
+                          fs::absolute(assets + "/Html/help_Legal_Privacy.html").lexically_normal().string() +
+                          "\n");
+    EXPECT_NE(shown<GoogleLoginScene>(), nullptr) << "the scene stays";
+    EXPECT_EQ(alert(), nullptr) << "no agreement is needed to read them";
 }
 
 TEST_F(LoginTest, GuestGetsTheDeviceValuesBackWithTheirLevelUpsAndGoesHome) {
@@ -152,18 +178,16 @@ TEST_F(LoginTest, AnUnreachableServerIsAskedFiveMoreTimesWithGrowingPausesThenAn
     BridgeCallbacks::googlePlusLoginSuccess("Nobody Home", "n@example.org", "");
     LoginManager* manager = LoginManager::getInstance();
     const std::string sent = "http url : http://127.0.0.1:1/NewUser?";
-    ASSERT_TRUE(pumpUntil([&] { return manager->isWaitingToRetry(); }));
-    EXPECT_EQ(countLines(log, sent), 1);
+    // Each repeat goes once its pause (frame time) has passed since the failure was seen.
     for (int repeat = 1; repeat <= LoginManager::MAX_NEWUSER_RETRIES; ++repeat) {
-        float pause = LoginManager::retryPause(repeat);
-        EXPECT_EQ(manager->getRetries(), repeat);
-        app->advance(pause - 0.1f);
-        EXPECT_EQ(countLines(log, sent), repeat) << "not before the pause of " << pause << " s";
-        ASSERT_NE(ActivityIndicator::me, nullptr) << "still signing in";
-        app->advance(0.15f);
-        EXPECT_EQ(countLines(log, sent), repeat + 1) << repeat;
-        if (repeat < LoginManager::MAX_NEWUSER_RETRIES)
-            ASSERT_TRUE(pumpUntil([&] { return manager->getRetries() == repeat + 1; })) << repeat;
+        ASSERT_TRUE(pumpUntil([&] { return manager->getRetries() == repeat; })) << repeat;
+        EXPECT_TRUE(manager->isWaitingToRetry());
+        EXPECT_EQ(countLines(log, sent), repeat);
+        double failedAt = app->director()->getRunningTime();
+        ASSERT_TRUE(pumpUntil([&] { return countLines(log, sent) == repeat + 1; }, 60)) << repeat;
+        double waited = app->director()->getRunningTime() - failedAt;
+        EXPECT_NEAR(waited, LoginManager::retryPause(repeat), 2.0 / 60) << repeat;
+        EXPECT_NE(ActivityIndicator::me, nullptr) << "still signing in";
     }
     ASSERT_TRUE(pumpUntil([&] { return alert() != nullptr; }));
     EXPECT_EQ(alert()->getMessage(), LoginManager::kUnreachableText);

@@ -90,9 +90,9 @@ protected:
 
     // A real server in this test's folder; sign-ins are not rate-limited here.
     void startServer(std::int64_t clockOffsetMs = 0) {
-        server = std::make_unique<lxtest::ServerProcess>("sqlite:" + data.path() + "/server.sqlite",
-                                                         data.path() + "/server.secret", clockOffsetMs,
-                                                         std::vector<std::string>{"--signins-per-minute", "0"});
+        server = std::make_unique<lxtest::ServerProcess>(
+            "sqlite:" + data.path() + "/server.sqlite", data.path() + "/server.secret", clockOffsetMs,
+            std::vector<std::string>{"--signins-per-minute", "0"});
         DesktopPlatform::setConfigUrl(configUrl());
     }
     std::string configUrl() const {

@@ -25,7 +25,8 @@ Rect textBox(const engine::Label* label) {
     engine::Size content = label->getContentSize();
     engine::Size text = label->getTextSize();
     float w = std::min(content.width, text.width), h = std::min(content.height, text.height);
-    return label->getNodeToWorldTransform().apply(Rect((content.width - w) / 2, (content.height - h) / 2, w, h));
+    return label->getNodeToWorldTransform().apply(
+        Rect((content.width - w) / 2, (content.height - h) / 2, w, h));
 }
 
 bool inside(const Rect& inner, const Rect& outer) {
@@ -43,7 +44,9 @@ class SignInPictures : public SignInFixture, public ::testing::WithParamInterfac
 protected:
     void SetUp() override { open(GetParam().width, GetParam().height); }
     Rect screen() const { return Rect(0, 0, float(GetParam().width), float(GetParam().height)); }
-    engine::Label* label(const char* name) const { return dynamic_cast<engine::Label*>(app->findByName(name)); }
+    engine::Label* label(const char* name) const {
+        return dynamic_cast<engine::Label*>(app->findByName(name));
+    }
 };
 
 TEST_P(SignInPictures, LoadingAtEachStepAndTheRetryLine) {
@@ -116,9 +119,11 @@ TEST_P(SignInPictures, SignInSceneAndItsAlerts) {
     EXPECT_TRUE(inside(textBox(failed->getMessageLabel()), worldBox(failed->getPanel())));
 }
 
-INSTANTIATE_TEST_SUITE_P(PhoneSizes, SignInPictures, ::testing::Values(ScreenSize{640, 1136}, ScreenSize{1080, 1920}),
+INSTANTIATE_TEST_SUITE_P(PhoneSizes, SignInPictures,
+                         ::testing::Values(ScreenSize{640, 1136}, ScreenSize{1080, 1920}),
                          [](const ::testing::TestParamInfo<ScreenSize>& info) {
-                             return "s" + std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+                             return "s" + std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
                          });
 
 }  // namespace
