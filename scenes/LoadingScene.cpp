@@ -261,7 +261,7 @@ void LoadingScene::callbackEndpoint(std::string reply) {
 void LoadingScene::scheduleConfigurationRetry() {
     ++nConfigFailures;
     fRetryDelay = retryPause(nConfigFailures);
-    engine::log("Loading: the game server cannot be reached; asking again in %.0f s", fRetryDelay);
+    engine::log("Loading: no configuration from the game server; asking again in %.0f s", fRetryDelay);
     showRetryLine();
     schedule(&LoadingScene::retryCountdownThread, 1.0f);
 }

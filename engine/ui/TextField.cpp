@@ -114,10 +114,23 @@ bool TextField::isShowingPlaceholder() const { return buffer_.text().empty(); }
 
 bool TextField::isCursorShown() const { return cursor_ && cursor_->isVisible(); }
 
+void TextField::setSecure(bool on) {
+    secure_ = on;
+    refresh();
+}
+
 void TextField::refresh() {
     if (!label_) return;
     const bool placeholder = isShowingPlaceholder();
-    label_->setString(placeholder ? placeholder_ : buffer_.text());
+    if (placeholder) {
+        label_->setString(placeholder_);
+    } else if (secure_) {
+        std::string bullets;
+        for (size_t i = 0; i < buffer_.length(); ++i) bullets += "\u2022";
+        label_->setString(bullets);
+    } else {
+        label_->setString(buffer_.text());
+    }
     label_->setTextColor(placeholder ? placeholderColor_ : textColor_);
     const Size box = getContentSize();
     const Size text = label_->getContentSize();

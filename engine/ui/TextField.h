@@ -64,6 +64,9 @@ public:
     }
     size_t getMaxLength() const { return buffer_.maxLength(); }
     void setCursorEnabled(bool on);
+    // A secure field (a password) shows one bullet per character instead of the text.
+    void setSecure(bool on);
+    bool isSecure() const { return secure_; }
     void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
     void setEventCallback(EventCallback callback) { callback_ = std::move(callback); }
 
@@ -110,6 +113,7 @@ private:
     TextHAlignment align_ = TextHAlignment::Left;
     bool cursorEnabled_ = false;
     bool pressedInside_ = false;
+    bool secure_ = false;
 };
 
 }  // namespace engine

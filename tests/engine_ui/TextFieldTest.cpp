@@ -89,6 +89,19 @@ TEST_F(TextFieldTest, MaximumLengthCountsCharacters) {
     EXPECT_EQ(field->getLabel()->getString(), text);
 }
 
+TEST_F(TextFieldTest, ASecureFieldShowsOneBulletPerCharacter) {
+    field->setSecure(true);
+    EXPECT_EQ(field->getLabel()->getString(), "Set Your Tagline") << "the placeholder stays readable";
+    ASSERT_TRUE(field->openKeyboard());
+    EXPECT_TRUE(field->insertText("p\xC3\xA4ss"));
+    EXPECT_EQ(field->getString(), "p\xC3\xA4ss");
+    EXPECT_EQ(field->getLabel()->getString(), "\u2022\u2022\u2022\u2022");
+    EXPECT_TRUE(field->deleteBackward());
+    EXPECT_EQ(field->getLabel()->getString(), "\u2022\u2022\u2022");
+    field->setSecure(false);
+    EXPECT_EQ(field->getLabel()->getString(), "p\xC3\xA4s");
+}
+
 TEST_F(TextFieldTest, DelegateRefusalsChangeNothing) {
     delegate.open = false;
     app->tap(Vec2(320, 530));
