@@ -46,7 +46,9 @@ LoginManager* LoginManager::getInstance() {
                                                        const std::string& url) {
             me->signup(name, email, url);
         };
-        BridgeCallbacks::onLogouted = [] { openSignInScene(); };
+        BridgeCallbacks::onLogouted = [] {
+            if (!isSignInSceneShownOrComing()) openSignInScene();
+        };
     }
     return me;
 }

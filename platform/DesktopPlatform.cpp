@@ -7,6 +7,7 @@
 #include "platform/AllTimeScoreSender.h"
 #include "platform/ClockCorrection.h"
 #include "platform/DesktopSettings.h"
+#include "platform/DesktopSignIn.h"
 #include "platform/HouseBanner.h"
 #include "platform/Links.h"
 #include "platform/LivesNotification.h"
@@ -26,6 +27,8 @@ struct Method {
 // Adding a method: one row here and its own file.
 const Method kMethods[] = {
     {"getTimeOffset", [](int) { ClockCorrection::measure(); }},
+    {"googlePlusLogin", [](int) { DesktopSignIn::getInstance()->googlePlusLogin(); }},
+    {"logOut", [](int) { DesktopSignIn::getInstance()->logOut(); }},
     {"buy", TestStore::open},
     {"showVideoAds", [](int) { RewardClipPopup::showOnRunningScene(); }},
     {"showBanner", [](int) { HouseBanner::show(); }},
@@ -110,5 +113,6 @@ void DesktopPlatform::reset() {
     LivesNotification::cancel();
     HouseBanner::hide();
     AllTimeScoreSender::getInstance()->clear();
+    DesktopSignIn::getInstance()->reset();
     DesktopSettings::current() = DesktopSettings();
 }

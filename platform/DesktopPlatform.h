@@ -3,8 +3,9 @@
 // BridgeCallbacks on the main loop, as the Java part's would.
 //
 // The methods it answers are the rows of one table in DesktopPlatform.cpp (name, handler); each
-// job has its own file here: ClockCorrection, TestStore, RewardClipPopup, HouseBanner,
-// LivesNotification, ScreenshotSharing, Links, AllTimeScoreSender and AllTimeBoardPopup.
+// job has its own file here: ClockCorrection, DesktopSignIn (with SignInDialog), TestStore,
+// RewardClipPopup, HouseBanner, LivesNotification, ScreenshotSharing, Links, AllTimeScoreSender
+// and AllTimeBoardPopup.
 #pragma once
 #include <functional>
 #include <string>

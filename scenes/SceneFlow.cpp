@@ -21,6 +21,19 @@ void openHomeScene() { slideIn(createHomeScene()); }
 
 void openSignInScene() { slideIn(GoogleLoginScene::createScene()); }
 
+bool isSignInSceneShownOrComing() {
+    engine::Director* director = engine::Director::getInstance();
+    for (engine::Scene* scene : {director->getNextScene(), director->getRunningScene()}) {
+        if (auto* transition = dynamic_cast<engine::TransitionScene*>(scene))
+            scene = transition->getInScene();
+        if (!scene) continue;
+        for (engine::Node* child : scene->getChildren()) {
+            if (dynamic_cast<GoogleLoginScene*>(child)) return true;
+        }
+    }
+    return false;
+}
+
 void openTutorial() {
     engine::KeyValueStore::shared().setBool("FirstLoad", true);
     openSignInScene();

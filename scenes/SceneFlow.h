@@ -11,4 +11,7 @@ class Scene;
 engine::Scene* createHomeScene();
 void openHomeScene();
 void openSignInScene();
+// The sign-in scene is on stage or about to be (the sign-out that asked the platform's "logOut"
+// has already opened it, so its logouted must not slide in a second one).
+bool isSignInSceneShownOrComing();
 void openTutorial();

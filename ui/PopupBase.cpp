@@ -69,8 +69,10 @@ bool PopupBase::onTouchBegan(engine::Touch*, engine::Event*) { return true; }
 
 void PopupBase::onTouchMoved(engine::Touch*, engine::Event*) {}
 
+bool PopupBase::isUnderIndicator() const { return ActivityIndicator::me != nullptr; }
+
 void PopupBase::onTouchEnded(engine::Touch* touch, engine::Event*) {
-    if (ActivityIndicator::me) return;
+    if (isUnderIndicator()) return;
     engine::Vec2 point = engine::Node::convertViewToWorld(touch->getLocationInView());
     // The panel's box is in this layer's space; the layer sits at the origin of the world.
     engine::Vec2 local = convertToNodeSpace(point);
@@ -78,7 +80,7 @@ void PopupBase::onTouchEnded(engine::Touch* touch, engine::Event*) {
 }
 
 void PopupBase::onKeyReleased(engine::KeyCode key, engine::Event*) {
-    if (ActivityIndicator::me) return;
+    if (isUnderIndicator()) return;
     if (key == engine::KeyCode::Back && CNT_POPUP == 0) {
         // Count this popup's turn before it goes, so the later popups see the press as taken.
         retain();

@@ -42,6 +42,9 @@ public:
 
 protected:
     PopupBase() = default;
+    // True while the activity indicator takes the input this popup would otherwise act on. A
+    // popup shown above the indicator (the desktop sign-in dialog) answers false.
+    virtual bool isUnderIndicator() const;
 
     engine::Node* panel = nullptr;
     bool bModal = false;

@@ -218,6 +218,10 @@ void addButtons(Pack& pack) {
         // Sign-in: two wide buttons 122 design pixels apart (908, 1030).
         {"Images/RegisterUser/btnLoginWithGoogle", 480, 100, "SIGN IN", google, Look::Pill, "122 px apart"},
         {"Images/RegisterUser/btnPlayAsGuest", 480, 100, "PLAY AS GUEST", grey, Look::Pill, "122 px apart"},
+        // The desktop sign-in dialog's pair at x 152 and 422 of its 575-pixel panel.
+        {"Images/RegisterUser/btnCreateAccount", 250, 72, "CREATE ACCOUNT", orange, Look::Pill,
+         "pair 270 px apart"},
+        {"Images/RegisterUser/btnSignIn", 250, 72, "SIGN IN", green, Look::Pill, "pair 270 px apart"},
         // Links inside the agreement panel, which is drawn at twice its shown size (W/1280).
         {"Images/RegisterUser/btnTerms",
          300,

@@ -133,7 +133,13 @@ void TextField::refresh() {
     }
     label_->setTextColor(placeholder ? placeholderColor_ : textColor_);
     const Size box = getContentSize();
-    const Size text = label_->getContentSize();
+    Size text = label_->getContentSize();
+    // A text wider than the box is drawn smaller rather than past the field's edge.
+    float scale = 1;
+    if (shrinkToFit_ && !placeholder && text.width > box.width && box.width > 0)
+        scale = box.width / text.width;
+    label_->setScale(scale);
+    text.width *= scale;
     float x = 0;
     float ax = 0;
     if (align_ == TextHAlignment::Center) {

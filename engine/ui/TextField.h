@@ -67,6 +67,11 @@ public:
     // A secure field (a password) shows one bullet per character instead of the text.
     void setSecure(bool on);
     bool isSecure() const { return secure_; }
+    // Typed text wider than the field is scaled down to fit it (off by default).
+    void setShrinkToFit(bool on) {
+        shrinkToFit_ = on;
+        refresh();
+    }
     void setDelegate(TextFieldDelegate* delegate) { delegate_ = delegate; }
     void setEventCallback(EventCallback callback) { callback_ = std::move(callback); }
 
@@ -114,6 +119,7 @@ private:
     bool cursorEnabled_ = false;
     bool pressedInside_ = false;
     bool secure_ = false;
+    bool shrinkToFit_ = false;
 };
 
 }  // namespace engine

@@ -102,6 +102,19 @@ TEST_F(TextFieldTest, ASecureFieldShowsOneBulletPerCharacter) {
     EXPECT_EQ(field->getLabel()->getString(), "p\xC3\xA4s");
 }
 
+TEST_F(TextFieldTest, ShrinkToFitKeepsLongTextInsideTheField) {
+    field->setShrinkToFit(true);
+    ASSERT_TRUE(field->openKeyboard());
+    EXPECT_TRUE(field->insertText("short"));
+    EXPECT_FLOAT_EQ(field->getLabel()->getScale(), 1.0f) << "text that fits keeps its size";
+    EXPECT_TRUE(field->insertText(" and then a great deal longer than the field is wide"));
+    Label* label = field->getLabel();
+    EXPECT_LT(label->getScale(), 1.0f);
+    EXPECT_LE(label->getContentSize().width * label->getScale(), field->getContentSize().width + 0.5f);
+    field->setString("");
+    EXPECT_FLOAT_EQ(label->getScale(), 1.0f) << "the placeholder is shown as it is";
+}
+
 TEST_F(TextFieldTest, DelegateRefusalsChangeNothing) {
     delegate.open = false;
     app->tap(Vec2(320, 530));

@@ -4,7 +4,10 @@
 #include "SignInFixture.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/scene/Sprite.h"
+#include "engine/ui/TextField.h"
 #include "net/LoginManager.h"
+#include "platform/DesktopSignIn.h"
+#include "platform/SignInDialog.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
 
@@ -117,6 +120,48 @@ TEST_P(SignInPictures, SignInSceneAndItsAlerts) {
     app->advance(1.0f);
     shot("signin_unreachable_alert");
     EXPECT_TRUE(inside(textBox(failed->getMessageLabel()), worldBox(failed->getPanel())));
+}
+
+TEST_P(SignInPictures, TheDesktopSignInDialog) {
+    startServer();
+    loadConfiguration();
+    app->director()->runWithScene(GoogleLoginScene::createScene());
+    app->step();
+    tapNamed("agree");
+    tapNamed("signIn");
+    ASSERT_TRUE(pumpUntil([&] { return DesktopSignIn::getInstance()->getDialog() != nullptr; }));
+    app->advance(1.0f);
+    SignInDialog* dialog = DesktopSignIn::getInstance()->getDialog();
+    shot("signin_dialog_empty");
+
+    dialog->getNameField()->setString("Wilhelmina Featherstonehaugh");
+    dialog->getEmailField()->setString("wilhelmina.featherstonehaugh@example.org");
+    dialog->getPasswordField()->setString("a long password");
+    dialog->showMessage(DesktopSignIn::kUnreachableText);
+    app->step();
+    shot("signin_dialog_filled");
+    Rect panel = worldBox(dialog->getPanel());
+    EXPECT_TRUE(inside(panel, screen()));
+    std::vector<Rect> parts;
+    for (engine::Node* node : std::initializer_list<engine::Node*>{
+             dialog->getNameField(), dialog->getEmailField(), dialog->getPasswordField(),
+             dialog->getCreateButton(), dialog->getSignInButton(), dialog->getCloseButton()}) {
+        ASSERT_NE(node, nullptr);
+        EXPECT_TRUE(inside(worldBox(node), panel)) << node->getName() << " leaves the panel";
+        parts.push_back(worldBox(node));
+    }
+    for (const char* name : {"SignInMessage", "SignInTitle"}) {
+        engine::Label* text = label(name);
+        ASSERT_NE(text, nullptr) << name;
+        EXPECT_TRUE(inside(textBox(text), panel)) << name << " leaves the panel";
+        parts.push_back(textBox(text));
+    }
+    for (size_t i = 0; i < parts.size(); ++i)
+        for (size_t j = i + 1; j < parts.size(); ++j)
+            EXPECT_TRUE(apart(parts[i], parts[j])) << i << " and " << j;
+    for (engine::TextField* field : {dialog->getNameField(), dialog->getEmailField()})
+        EXPECT_TRUE(inside(textBox(field->getLabel()), worldBox(field)))
+            << field->getName() << " spills over";
 }
 
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, SignInPictures,
