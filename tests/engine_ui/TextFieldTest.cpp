@@ -104,6 +104,7 @@ TEST_F(TextFieldTest, ASecureFieldShowsOneBulletPerCharacter) {
 
 TEST_F(TextFieldTest, ShrinkToFitKeepsLongTextInsideTheField) {
     field->setShrinkToFit(true);
+    field->setMaxLength(80);
     ASSERT_TRUE(field->openKeyboard());
     EXPECT_TRUE(field->insertText("short"));
     EXPECT_FLOAT_EQ(field->getLabel()->getScale(), 1.0f) << "text that fits keeps its size";

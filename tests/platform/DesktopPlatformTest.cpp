@@ -92,10 +92,13 @@ TEST_F(DesktopPlatformTest, TimeOffsetFallsBackToTheDeviceClockWhenTheServerIsAw
     EXPECT_TRUE(log.contains("server time unavailable"));
 }
 
-TEST_F(DesktopPlatformTest, SignInMethodsAreNotOnTheDesktop) {
-    callJava("googlePlusLogin");
-    EXPECT_TRUE(log.contains("jni:googlePlusLogin is undefined."));
-    EXPECT_TRUE(log.contains("jni-javaover"));
+// The sign-in itself is tested with a real server in the sign-in suite.
+TEST_F(DesktopPlatformTest, SignInMethodsAreAnsweredOnTheDesktop) {
+    for (const char* method : {"googlePlusLogin", "logOut"}) {
+        EXPECT_TRUE(DesktopPlatform::handles(method)) << method;
+        callJava(method);
+        EXPECT_FALSE(log.contains(std::string("jni:") + method + " is undefined.")) << method;
+    }
 }
 
 AlertView* storeDialog(engine::HeadlessApp& app) {
