@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "app/GameState.h"
+#include "app/LifeManager.h"
 #include "app/User.h"
 #include "bridge/BridgeCallbacks.h"
 #include "engine/base/Log.h"
@@ -130,6 +131,8 @@ void LoginManager::callback(std::string reply) {
 
 void LoginManager::callbackSaveUrl(std::string reply) {
     rapidjson::Document doc = parseToJson(reply);
+    // Creating it catches the signed-in player's lives up.
+    LifeManager::getInstance();
     if (isOkReply(doc)) {
         ME->szImageUrl = szUrl;
     } else {
