@@ -91,7 +91,7 @@ TEST_F(Launch, ReachesTheFirstSceneWithTablesAndPlayerLoaded) {
     EXPECT_EQ(ME->nLife, 1);  // defaults only: the stored values are read at sign-in
     EXPECT_TRUE(ME->bFirstPlaying);
     EXPECT_TRUE(engine::KeyValueStore::shared().getBool("FIRSTLOADING", false));
-    EXPECT_EQ(SCENEID, SCENE_MAIN) << "the first scene is the home screen";
+    EXPECT_EQ(SCENEID, SCENE_LOADING) << "the first scene is the loading scene";
 }
 
 TEST_F(Launch, BackgroundAndForegroundOnlyStopAndRestartTheLoop) {
