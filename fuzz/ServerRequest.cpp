@@ -122,7 +122,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ApiRequest ar{
             std::string_view(req.method_string().data(), req.method_string().size()), target.substr(0, q),
             q == std::string_view::npos ? std::string_view() : target.substr(q + 1), req.body(), "127.0.0.1"};
-        checkReply(api.handle(ar));
+        ApiResponse res = api.handle(ar);
+        // A score's reply comes once its batch is committed, on the writer's thread.
+        checkReply(res.pending ? res.pending->wait() : res);
         if (!req.keep_alive()) return 0;
     }
     return 0;
