@@ -50,6 +50,11 @@ LeaderboardCell::~LeaderboardCell() {
     if (selectedCell == this) selectedCell = nullptr;
 }
 
+void LeaderboardCell::onExit() {
+    if (selectedCell == this) selectedCell = nullptr;
+    engine::Sprite::onExit();
+}
+
 bool LeaderboardCell::initWithParent(engine::Node* parent, const std::string& name, int score, int rank,
                                      const engine::Vec2& position, int gems) {
     if (!init()) return false;

@@ -54,6 +54,8 @@ public:
 protected:
     LeaderboardCell() = default;
     ~LeaderboardCell() override;
+    // A row taken off the stage stops being the selected one (a pending reply may keep it alive).
+    void onExit() override;
 
 private:
     void buildContents();
