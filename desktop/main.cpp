@@ -30,8 +30,11 @@
 #ifndef LUSTRAX_BUILD_ASSET_DIR
 #define LUSTRAX_BUILD_ASSET_DIR ""
 #endif
-#ifndef LUSTRAX_INSTALL_PREFIX
-#define LUSTRAX_INSTALL_PREFIX "/usr/local"
+#ifndef LUSTRAX_DATADIR
+#define LUSTRAX_DATADIR "share"
+#endif
+#ifndef LUSTRAX_INSTALL_ASSET_DIR
+#define LUSTRAX_INSTALL_ASSET_DIR "/usr/local/share/lustrax/assets"
 #endif
 
 namespace fs = std::filesystem;
@@ -67,15 +70,16 @@ bool isAssetFolder(const fs::path& dir) {
     return fs::is_regular_file(dir / kAssetMarker, ec);
 }
 
-// The folders tried without --assets, in order: the build's generated assets, the installed
-// share/lustrax/assets next to the executable's prefix, then the configured install prefix.
+// The folders tried without --assets, in order: share/lustrax/assets under the executable's
+// prefix (an installed game, wherever it was installed to), the build's generated assets (a game
+// run from its build folder), then the configured install folder.
 std::vector<fs::path> defaultAssetFolders() {
     std::vector<fs::path> out;
-    if (*LUSTRAX_BUILD_ASSET_DIR) out.emplace_back(LUSTRAX_BUILD_ASSET_DIR);
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (!ec) out.push_back(exe.parent_path().parent_path() / "share/lustrax/assets");
-    out.push_back(fs::path(LUSTRAX_INSTALL_PREFIX) / "share/lustrax/assets");
+    if (!ec) out.push_back(exe.parent_path().parent_path() / LUSTRAX_DATADIR / "lustrax/assets");
+    if (*LUSTRAX_BUILD_ASSET_DIR) out.emplace_back(LUSTRAX_BUILD_ASSET_DIR);
+    out.push_back(LUSTRAX_INSTALL_ASSET_DIR);
     return out;
 }
 

@@ -13,6 +13,8 @@
 
 #include <chrono>
 #include <filesystem>
+#include <regex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,6 +109,14 @@ public:
         return -1;
     }
     std::string errors() const { return testsupport::readAll(errPath_); }
+    // Its standard output up to the end (call it once the process has ended or will).
+    std::string output() {
+        std::string text;
+        char buf[4096];
+        for (ssize_t n; (n = ::read(out_, buf, sizeof buf)) > 0;)
+            text.append(buf, static_cast<std::size_t>(n));
+        return text;
+    }
 
 private:
     pid_t pid_ = -1;
@@ -244,6 +254,29 @@ TEST_F(ServerStartTest, TheLockGoesWithAKilledServer) {
     }  // SIGKILL
     auto next = start(own(db));
     EXPECT_GT(next->listeningPort(), 0) << next->errors();
+}
+
+// The packaged environment file (/etc/default/lustrax-server) and --help name the same variables.
+TEST_F(ServerStartTest, ThePackagedEnvironmentFileNamesEveryVariableOfTheHelp) {
+    auto help = start({"--help"});
+    ASSERT_EQ(help->exitStatus(), 0);
+    const char* source = std::getenv("LUSTRAX_SOURCE_DIR");
+    ASSERT_TRUE(source);
+    const std::string envFile =
+        testsupport::readAll(std::string(source) + "/packaging/server/lustrax-server.env");
+    ASSERT_FALSE(envFile.empty());
+    auto variables = [](const std::string& text) {
+        std::set<std::string> names;
+        const std::regex name("LUSTRAX_[A-Z_]+");
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), name); it != std::sregex_iterator();
+             ++it)
+            names.insert(it->str());
+        return names;
+    };
+    const std::string text = help->output();
+    const std::set<std::string> inHelp = variables(text), inFile = variables(envFile);
+    EXPECT_GE(inHelp.size(), 12u) << text;
+    EXPECT_EQ(inFile, inHelp);
 }
 
 }  // namespace
