@@ -106,6 +106,7 @@ const std::vector<Api::Route>& Api::routes() {
         {"GetResults", "GET", open, [](Api& a, Call& c) { return a.getResults(c); }},
         // The desktop sign-in endpoint.
         {"SignIn", "POST", open, [](Api& a, Call& c) { return a.signIn(c); }},
+        {"SignOut", "POST", open, [](Api& a, Call& c) { return a.signOut(c); }},
         // The platform leaderboard; SubmitScore is a form POST, or a GET for the simplest clients.
         {"SubmitScore", "", change, [](Api& a, Call& c) { return a.submitScore(c); }},
         {"GetAllTimeBoard",
@@ -293,19 +294,25 @@ ApiResponse Api::config() { return ok(configReply_); }
 
 // ---- sign-in and NewUser ------------------------------------------------------------------
 
-// POST /SignIn with the form n, e, p: registers the name with an Argon2id password on first use,
-// otherwise checks the password; answers a proof that NewUser takes as "proof".
+// POST /SignIn with the form n, e, p: registers the name with an Argon2id password on first use
+// (with create=1 only then), otherwise checks the password. Answers a proof that NewUser takes
+// as "proof" and a new renewal token, which replaces the player's earlier one. With n and renew
+// instead of the password it trades the stored token for a fresh proof.
 ApiResponse Api::signIn(Call& call) {
     if (!signIns_.allow(call.request.peer, call.nowMs))
         return refuse("Too many sign-ins; please wait a minute.", 429);
     std::string_view name = call.get("n"), email = call.get("e"), password = call.get("p");
     if (auto bad = checkName(name)) return refuse(*bad);
+    std::string_view renewal = call.get("renew");
+    if (!renewal.empty() && password.empty()) return renewSignIn(call, name, renewal);
     if (auto bad = checkEmail(email)) return refuse(*bad);
     if (password.size() < 8 || password.size() > 128)
         return refuse("The password needs 8 to 128 characters.");
     const std::string wrong = "Wrong name, e-mail address or password.";
+    const bool create = call.get("create") == "1";
 
     std::optional<Account> account = storage_.findAccountByName(name);
+    if (account && create) return refuse("This name is taken. If it is yours, use Sign in.");
     if (!account) {
         NewPlayer np{std::string(name), std::string(email), hashPassword(password), "", call.nowMs};
         if (auto c = normaliseCountry(call.get("c"))) np.country = *c;
@@ -314,16 +321,48 @@ ApiResponse Api::signIn(Call& call) {
             account = Account{*created, np.passwordHash};
         } else {
             account = storage_.findAccountByName(name);  // registered a moment ago by someone else
-            if (!account) return refuse(wrong);
+            if (!account || create)
+                return refuse(create ? "This name is taken. If it is yours, use Sign in." : wrong);
             if (!verifyPassword(account->passwordHash, password)) return refuse(wrong);
         }
     } else if (nameKey(account->player.email) != nameKey(email) ||
                !verifyPassword(account->passwordHash, password)) {
         return refuse(wrong);
     }
-    std::string proof =
-        makeProof(secret_, account->player.id, account->player.name, call.nowMs + options_.proofLifetimeMs);
-    return ok(JsonObject().str("s", "OK").str("proof", proof).str("n", account->player.name).done());
+    std::string token = newRenewalToken();
+    storage_.setRenewalHash(account->player.id, hashClientKey(token), call.nowMs);
+    return signedIn(account->player, call.nowMs, token);
+}
+
+// A token is good until the next sign-in with the password or a SignOut with it.
+ApiResponse Api::renewSignIn(Call& call, std::string_view name, std::string_view token) {
+    const char* again = "Please sign in again.";
+    if (token.size() > 128) return refuse(again);
+    std::optional<Player> player = storage_.findPlayerByRenewalHash(hashClientKey(token));
+    if (!player || nameKey(player->name) != nameKey(name)) return refuse(again);
+    logLine(LogLevel::Info, "event=sign_in_renewed player=" + std::to_string(player->id));
+    return signedIn(*player, call.nowMs, "");
+}
+
+ApiResponse Api::signedIn(const Player& player, std::int64_t nowMs, const std::string& renewal) {
+    std::string proof = makeProof(secret_, player.id, player.name, nowMs + options_.proofLifetimeMs);
+    JsonObject reply;
+    reply.str("s", "OK")
+        .str("proof", proof)
+        .str("n", player.name)
+        .str("e", player.email)
+        .str("url", player.imageUrl);
+    if (!renewal.empty()) reply.str("renew", renewal);
+    return ok(reply.done());
+}
+
+// POST /SignOut with the form renew: the token stops working. Answers "OK" whether or not it
+// still did, so the answer tells nobody which tokens exist.
+ApiResponse Api::signOut(Call& call) {
+    std::string_view token = call.get("renew");
+    if (token.empty() || token.size() > 128) return refuse("Nothing to sign out.");
+    if (storage_.dropRenewalHash(hashClientKey(token))) logLine(LogLevel::Info, "event=signed_out");
+    return ok(JsonObject().str("s", "OK").done());
 }
 
 ApiResponse Api::newUser(Call& call) {

@@ -105,6 +105,9 @@ private:
     std::optional<ApiResponse> admit(const Policy& policy, Call& call);
     ApiResponse config();
     ApiResponse signIn(Call& call);
+    ApiResponse renewSignIn(Call& call, std::string_view name, std::string_view token);
+    ApiResponse signOut(Call& call);
+    ApiResponse signedIn(const Player& player, std::int64_t nowMs, const std::string& renewal);
     ApiResponse newUser(Call& call);
     ApiResponse getGame(Call& call);
     ApiResponse checkUser(Call& call);

@@ -105,6 +105,12 @@ std::string newClientKey() {
     return toHex(raw, sizeof raw);
 }
 
+std::string newRenewalToken() {
+    unsigned char raw[32];
+    randombytes_buf(raw, sizeof raw);
+    return toHex(raw, sizeof raw);
+}
+
 std::string hashClientKey(std::string_view key) {
     unsigned char h[crypto_hash_sha256_BYTES];
     crypto_hash_sha256(h, reinterpret_cast<const unsigned char*>(key.data()), key.size());

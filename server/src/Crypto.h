@@ -31,6 +31,9 @@ std::string newClientKey();
 // Only this reaches the database.
 std::string hashClientKey(std::string_view key);
 bool looksLikeClientKey(std::string_view key);
+// A fresh sign-in renewal token: 64 lower-case hex digits (256 random bits). Stored hashed with
+// hashClientKey, like the keys.
+std::string newRenewalToken();
 
 std::string hashPassword(std::string_view password);  // Argon2id, crypto_pwhash_str format
 bool verifyPassword(const std::string& hash, std::string_view password);

@@ -9,7 +9,7 @@
 namespace lustrax::server {
 
 // The operations the metrics tell apart; the last one gathers everything else.
-inline constexpr std::array<std::string_view, 25> METRIC_OPS = {"CheckUser",
+inline constexpr std::array<std::string_view, 26> METRIC_OPS = {"CheckUser",
                                                                 "NewUser",
                                                                 "GetGame",
                                                                 "SetTagline",
@@ -27,6 +27,7 @@ inline constexpr std::array<std::string_view, 25> METRIC_OPS = {"CheckUser",
                                                                 "PostScore",
                                                                 "GetResults",
                                                                 "SignIn",
+                                                                "SignOut",
                                                                 "SubmitScore",
                                                                 "GetAllTimeBoard",
                                                                 "config",

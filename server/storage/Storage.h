@@ -143,6 +143,13 @@ public:
                             int keepNewest) = 0;
     virtual std::optional<Player> findPlayerByKeyHash(std::string_view keyHash) = 0;
 
+    // --- sign-in renewal tokens (only their hashes; one per player) ---------------------------------
+    // Stores the player's token hash in place of the one before, which stops working.
+    virtual void setRenewalHash(std::int64_t playerId, std::string_view tokenHash, std::int64_t nowMs) = 0;
+    virtual std::optional<Player> findPlayerByRenewalHash(std::string_view tokenHash) = 0;
+    // false when no player held it.
+    virtual bool dropRenewalHash(std::string_view tokenHash) = 0;
+
     // --- scores ---------------------------------------------------------------------------------
     // Stores each score once per player and game and updates the players' totals, all in one
     // transaction (one commit for the lot); a second entry of the same player and game, in the

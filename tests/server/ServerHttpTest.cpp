@@ -208,6 +208,66 @@ TEST_F(ServerTest, SignInChecksThePasswordOfAnExistingName) {
     EXPECT_TRUE(parse(get(s->port(), "/SignIn?n=Alice&e=" + m + "&p=password1")).refused());  // POST only
 }
 
+TEST_F(ServerTest, CreateAccountRefusesANameThatIsTaken) {
+    auto s = at(50);
+    const std::string m = percentEncode(mail("Alice"));
+    EXPECT_TRUE(parse(post(s->port(), "/SignIn", "n=Alice&e=" + m + "&p=password1&create=1")).ok());
+    Json again = parse(post(s->port(), "/SignIn", "n=alice&e=" + m + "&p=password1&create=1"));
+    EXPECT_TRUE(again.refused());
+    EXPECT_FALSE(again.has("proof"));
+    EXPECT_TRUE(parse(post(s->port(), "/SignIn", "n=alice&e=" + m + "&p=password1")).ok())
+        << "Sign in still works";
+}
+
+// A renewal token is good for fresh proofs until the next password sign-in or a SignOut; only
+// its hash is stored.
+TEST_F(ServerTest, RenewalTokensLastUntilReplacedOrRevoked) {
+    auto s = at(50);
+    const std::string m = percentEncode(mail("Alice"));
+    auto signIn = [&] { return parse(post(s->port(), "/SignIn", "n=Alice&e=" + m + "&p=password1")); };
+    auto renew = [&](const std::string& name, const std::string& token) {
+        return parse(post(s->port(), "/SignIn", "n=" + name + "&renew=" + token));
+    };
+    Json first = signIn();
+    ASSERT_TRUE(first.ok());
+    const std::string t1 = first.str("renew");
+    EXPECT_EQ(t1.size(), 64u);
+    EXPECT_EQ(first.str("e"), mail("Alice"));
+
+    Json renewed = renew("ALICE", t1);
+    ASSERT_TRUE(renewed.ok());
+    EXPECT_EQ(renewed.str("n"), "Alice");
+    EXPECT_EQ(renewed.str("e"), mail("Alice"));
+    EXPECT_FALSE(renewed.has("renew")) << "a renewal keeps its token";
+    Json user = parse(get(s->port(), "/NewUser?n=Alice&e=" + m + "&proof=" + renewed.str("proof")));
+    EXPECT_TRUE(user.ok()) << "the renewed proof signs the player in";
+    EXPECT_TRUE(renew("Alice", t1).ok()) << "good again and again";
+
+    keyOf(*s, "Bob");
+    EXPECT_TRUE(renew("Bob", t1).refused()) << "the token names its own player";
+    EXPECT_TRUE(renew("Alice", t1 + "0").refused());
+
+    // The next password sign-in replaces it.
+    const std::string t2 = signIn().str("renew");
+    EXPECT_NE(t2, t1);
+    EXPECT_TRUE(renew("Alice", t1).refused());
+    EXPECT_TRUE(renew("Alice", t2).ok());
+
+    // SignOut revokes it; a second SignOut of the same token still answers OK.
+    EXPECT_TRUE(parse(post(s->port(), "/SignOut", "renew=" + t2)).ok());
+    EXPECT_TRUE(parse(post(s->port(), "/SignOut", "renew=" + t2)).ok());
+    Json revoked = renew("Alice", t2);
+    EXPECT_TRUE(revoked.refused());
+    EXPECT_EQ(revoked.str("msg"), "Please sign in again.");
+    EXPECT_TRUE(parse(post(s->port(), "/SignOut", "")).refused());
+
+    std::ifstream file(dir / "server.sqlite", std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::ifstream wal((dir / "server.sqlite").string() + "-wal", std::ios::binary);
+    bytes.append((std::istreambuf_iterator<char>(wal)), std::istreambuf_iterator<char>());
+    for (const std::string& token : {t1, t2}) EXPECT_EQ(bytes.find(token), std::string::npos);
+}
+
 TEST_F(ServerTest, SignInsPerAddressAreLimited) {
     ServerProcess s(db, secret, offsetForSecond(50), {"--signins-per-minute", "2"});
     int refused = 0;

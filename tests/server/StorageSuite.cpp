@@ -102,6 +102,22 @@ TEST_P(StorageTest, KeyHashesFindTheirPlayerAndOnlyTheNewestAreKept) {
     EXPECT_FALSE(db->findPlayerByKeyHash(""));
 }
 
+TEST_P(StorageTest, ARenewalHashIsOnePerPlayerAndCanBeDropped) {
+    Player a = makePlayer("Alice"), b = makePlayer("Bob");
+    db->setRenewalHash(a.id, "ra1", 10);
+    db->setRenewalHash(b.id, "rb1", 10);
+    ASSERT_TRUE(db->findPlayerByRenewalHash("ra1"));
+    EXPECT_EQ(db->findPlayerByRenewalHash("ra1")->id, a.id);
+    db->setRenewalHash(a.id, "ra2", 20);
+    EXPECT_FALSE(db->findPlayerByRenewalHash("ra1")) << "replaced";
+    ASSERT_TRUE(db->findPlayerByRenewalHash("ra2"));
+    EXPECT_EQ(db->findPlayerByRenewalHash("ra2")->name, "Alice");
+    EXPECT_TRUE(db->dropRenewalHash("ra2"));
+    EXPECT_FALSE(db->dropRenewalHash("ra2"));
+    EXPECT_FALSE(db->findPlayerByRenewalHash("ra2"));
+    EXPECT_EQ(db->findPlayerByRenewalHash("rb1")->id, b.id) << "the other player's stays";
+}
+
 TEST_P(StorageTest, AScoreCountsOncePerGameAndUpdatesTheTotals) {
     Player a = makePlayer("Alice");
     EXPECT_EQ(db->recordScore({a.id, 7, 500, 90, 0, 100}), RecordResult::Accepted);

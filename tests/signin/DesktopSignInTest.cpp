@@ -2,6 +2,7 @@
 // home screen and keeps no password anywhere, refusals and an unreachable server are told in the
 // dialog, closing it gives the sign-in up, and the automatic sign-in of a later start.
 #include "SignInFixture.h"
+#include "bridge/JNITool.h"
 #include "engine/base/Log.h"
 #include "engine/ui/TextField.h"
 #include "platform/DesktopSignIn.h"
@@ -9,6 +10,7 @@
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/StartScene.h"
+#include "tests/support/TestHttpServer.h"
 
 namespace {
 
@@ -160,25 +162,98 @@ TEST_F(DesktopSignInTest, AnUnreachableServerIsToldInTheDialog) {
     EXPECT_EQ(second->getMessage(), DesktopSignIn::kUnreachableText);
 }
 
-// A stored client key but no renewal token (or a token the server no longer takes): the
-// loading scene's automatic sign-in asks in the dialog, and closing it leads to the sign-in scene.
+// A later start signs in again by itself: the renewal token is traded for a fresh proof, no
+// dialog opens. Signing out revokes the token on the server and forgets it here.
+TEST_F(DesktopSignInTest, ALaterStartRenewsWithoutTheDialogUntilSignedOut) {
+    startServer();
+    SignInDialog* dialog = openDialogFromSignInScene();
+    ASSERT_NE(dialog, nullptr);
+    fill(dialog, "Rosa Quill", "rosa@example.org", kPassword);
+    tapNode(dialog->getSignInButton());
+    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    auto& store = engine::KeyValueStore::shared();
+    const std::string token = store.getString(DesktopSignIn::kRenewalKey);
+    EXPECT_EQ(token.size(), 64u);
+    const std::string firstKey = g_szClientKey;
+
+    // The next start (the tutorial has been seen).
+    store.setBool("FirstLoad", true);
+    open(640, 1136);
+    DesktopPlatform::setConfigUrl(configUrl());
+    app->director()->runWithScene(LoadingScene::createScene());
+    bool dialogSeen = false;
+    ASSERT_TRUE(pumpUntil([&] {
+        dialogSeen = dialogSeen || DesktopSignIn::getInstance()->getDialog() != nullptr;
+        return shown<StartScene>() != nullptr;
+    }));
+    EXPECT_FALSE(dialogSeen);
+    EXPECT_EQ(ME->szName, "Rosa Quill");
+    EXPECT_FALSE(ME->bGuest);
+    EXPECT_NE(g_szClientKey, firstKey) << "a new key for this start";
+    EXPECT_TRUE(lxtest::parse(lxtest::get(server->port(), "/CheckUser?v=17&k=" + g_szClientKey)).ok());
+    EXPECT_EQ(store.getString(DesktopSignIn::kRenewalKey), token) << "a renewal keeps its token";
+
+    // Signing out, as the settings do.
+    store.setString("ClientKey", "");
+    JNITool::gojava(kBridgeClassPath, "logOut", "", 0, 2);
+    EXPECT_EQ(store.getString(DesktopSignIn::kRenewalKey), "") << "forgotten at once";
+    ASSERT_TRUE(pumpUntil([&] { return shown<GoogleLoginScene>() != nullptr; })) << "logouted";
+    ASSERT_TRUE(pumpUntil([&] { return HttpTools::pendingCount() == 0; }));
+    lxtest::Json revoked =
+        lxtest::parse(lxtest::post(server->port(), "/SignIn", "n=Rosa%20Quill&renew=" + token));
+    EXPECT_TRUE(revoked.refused()) << "the server no longer takes it";
+    EXPECT_EQ(store.getString("ClientKey"), "");
+}
+
+// A stored client key but no usable renewal: the loading scene's automatic sign-in asks in the
+// dialog (filled in from the last sign-in), and closing it leads to the sign-in scene.
 TEST_F(DesktopSignInTest, TheLoadingSceneAsksInTheDialogWhenItCannotRenew) {
     startServer();
-    auto& store = engine::KeyValueStore::shared();
-    store.setBool("FirstLoad", true);
-    store.setString("ClientKey", "0123456789abcdef0123456789abcdef");
-    store.setString(DesktopSignIn::kNameKey, "Returning");
-    store.setString(DesktopSignIn::kEmailKey, "back@example.org");
-    app->director()->runWithScene(LoadingScene::createScene());
-    SignInDialog* dialog = waitForDialog();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->getNameField()->getString(), "Returning") << "filled in from the last sign-in";
-    EXPECT_EQ(dialog->getEmailField()->getString(), "back@example.org");
-    EXPECT_EQ(dialog->getPasswordField()->getString(), "");
-    ASSERT_NE(LoadingScene::shown, nullptr);
-    EXPECT_EQ(LoadingScene::shown->getStep(), 2);
-    tapNode(dialog->getCloseButton());
-    ASSERT_TRUE(pumpUntil([&] { return shown<GoogleLoginScene>() != nullptr; }));
+    lxtest::Json account = lxtest::parse(lxtest::post(
+        server->port(), "/SignIn", "n=Returning&e=back%40example.org&p=" + htmlEscapedString(kPassword)));
+    ASSERT_TRUE(account.ok());
+    const std::string live = account.str("renew");
+    testsupport::TestHttpServer scripted;
+    scripted.reply("/client/ggs", 200, R"({"s":"OK","SignIn":["http://127.0.0.1:1/SignIn"]})");
+    ASSERT_TRUE(scripted.start());
+    struct Case {
+        const char* what;
+        std::string token;
+        bool serverUp;
+        const char* note;
+        bool tokenKept;
+    };
+    const Case cases[] = {
+        {"no token", "", true, "", false},
+        {"a token the server no longer takes", std::string(64, 'a'), true, DesktopSignIn::kSignInAgainText,
+         false},
+        {"a server that cannot be reached", live, false, DesktopSignIn::kUnreachableText, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(640, 1136);
+        DesktopPlatform::setConfigUrl(configUrl());
+        auto& store = engine::KeyValueStore::shared();
+        store.setBool("FirstLoad", true);
+        store.setString("ClientKey", "0123456789abcdef0123456789abcdef");
+        store.setString(DesktopSignIn::kNameKey, "Returning");
+        store.setString(DesktopSignIn::kEmailKey, "back@example.org");
+        store.setString(DesktopSignIn::kRenewalKey, c.token);
+        // A configuration whose sign-in address has nobody listening.
+        if (!c.serverUp) DesktopPlatform::setConfigUrl(scripted.url("/client/ggs"));
+        app->director()->runWithScene(LoadingScene::createScene());
+        SignInDialog* dialog = waitForDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->getMessage(), c.note);
+        EXPECT_EQ(dialog->getNameField()->getString(), "Returning");
+        EXPECT_EQ(dialog->getEmailField()->getString(), "back@example.org");
+        EXPECT_EQ(dialog->getPasswordField()->getString(), "");
+        EXPECT_EQ(store.getString(DesktopSignIn::kRenewalKey), c.tokenKept ? c.token : "");
+        ASSERT_NE(LoadingScene::shown, nullptr);
+        EXPECT_EQ(LoadingScene::shown->getStep(), 2);
+        tapNode(dialog->getCloseButton());
+        ASSERT_TRUE(pumpUntil([&] { return shown<GoogleLoginScene>() != nullptr; }));
+    }
 }
 
 }  // namespace

@@ -89,6 +89,14 @@ CREATE INDEX all_time_by_rank ON all_time(best_score DESC, achieved_ms, player_i
 CREATE INDEX scores_by_rank ON scores(game, league, score DESC, posted_ms, player_id);
 DROP INDEX scores_by_result;
 )SQL",
+    // The desktop sign-in's renewal tokens: one per player, only the hash.
+    R"SQL(
+CREATE TABLE renewals (
+  player_id BIGINT PRIMARY KEY REFERENCES players(id),
+  token_hash TEXT NOT NULL UNIQUE,
+  created_ms BIGINT NOT NULL
+);
+)SQL",
 };
 
 // Serialises the migrations of instances starting together ("Lustrax" in ASCII).
@@ -128,6 +136,15 @@ const Statement PLAYER_BY_KEY{
     "player_by_key",
     "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms "
     "FROM client_keys k JOIN players p ON p.id = k.player_id WHERE k.key_hash = $1"};
+const Statement SET_RENEWAL{"set_renewal",
+                            "INSERT INTO renewals (player_id, token_hash, created_ms) VALUES ($1, $2, $3) "
+                            "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, "
+                            "created_ms = excluded.created_ms"};
+const Statement PLAYER_BY_RENEWAL{
+    "player_by_renewal",
+    "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms "
+    "FROM renewals t JOIN players p ON p.id = t.player_id WHERE t.token_hash = $1"};
+const Statement DROP_RENEWAL{"drop_renewal", "DELETE FROM renewals WHERE token_hash = $1"};
 // One statement: the score and the totals commit together, and a second post of the same game
 // changes nothing (the insert yields no row, so the update matches none).
 const Statement RECORD_SCORE{
@@ -379,6 +396,16 @@ public:
 
     std::optional<Player> findPlayerByKeyHash(std::string_view keyHash) override {
         return onePlayer(PLAYER_BY_KEY, Args() << keyHash);
+    }
+
+    void setRenewalHash(std::int64_t playerId, std::string_view tokenHash, std::int64_t nowMs) override {
+        write(SET_RENEWAL, Args() << playerId << tokenHash << nowMs);
+    }
+    std::optional<Player> findPlayerByRenewalHash(std::string_view tokenHash) override {
+        return onePlayer(PLAYER_BY_RENEWAL, Args() << tokenHash);
+    }
+    bool dropRenewalHash(std::string_view tokenHash) override {
+        return write(DROP_RENEWAL, Args() << tokenHash) > 0;
     }
 
     std::vector<RecordResult> recordScores(const std::vector<ScoreEntry>& entries) override {

@@ -74,6 +74,14 @@ CREATE TABLE all_time (
 );
 CREATE INDEX all_time_by_rank ON all_time(best_score DESC, achieved_ms, player_id);
 )SQL",
+    // The desktop sign-in's renewal tokens: one per player, only the hash.
+    R"SQL(
+CREATE TABLE renewals (
+  player_id INTEGER PRIMARY KEY REFERENCES players(id),
+  token_hash TEXT NOT NULL UNIQUE,
+  created_ms INTEGER NOT NULL
+);
+)SQL",
 };
 
 const int READERS = 4;
@@ -328,6 +336,32 @@ public:
         q.bind(keyHash);
         if (!q.step()) return std::nullopt;
         return readPlayer(q);
+    }
+
+    void setRenewalHash(std::int64_t playerId, std::string_view tokenHash, std::int64_t nowMs) override {
+        std::lock_guard lock(writeMutex_);
+        Query q = writer_.query(
+            "INSERT INTO renewals (player_id, token_hash, created_ms) VALUES (?, ?, ?) "
+            "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, created_ms = "
+            "excluded.created_ms");
+        q.bind(playerId).bind(tokenHash).bind(nowMs).exec();
+    }
+
+    std::optional<Player> findPlayerByRenewalHash(std::string_view tokenHash) override {
+        Reader r(*this);
+        Query q = r->query(
+            "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms "
+            "FROM renewals t JOIN players p ON p.id = t.player_id WHERE t.token_hash = ?");
+        q.bind(tokenHash);
+        if (!q.step()) return std::nullopt;
+        return readPlayer(q);
+    }
+
+    bool dropRenewalHash(std::string_view tokenHash) override {
+        std::lock_guard lock(writeMutex_);
+        Query q = writer_.query("DELETE FROM renewals WHERE token_hash = ?");
+        q.bind(tokenHash).exec();
+        return sqlite3_changes(writer_.handle()) > 0;
     }
 
     std::vector<RecordResult> recordScores(const std::vector<ScoreEntry>& entries) override {
