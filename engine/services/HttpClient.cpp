@@ -120,6 +120,12 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
         curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT, request.connectTimeoutSeconds);
         curl_easy_setopt(easy, CURLOPT_TIMEOUT, request.readTimeoutSeconds);
+        // A server that stops sending half way (or never starts) is given up long before the
+        // transfer's own limit, so no screen waits half a minute on it.
+        if (request.stallTimeoutSeconds > 0) {
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+            curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, request.stallTimeoutSeconds);
+        }
         curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, appendBody);
         curl_easy_setopt(easy, CURLOPT_WRITEDATA, transfer.get());
         // A declared length above the limit fails before any byte is read.

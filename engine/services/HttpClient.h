@@ -15,9 +15,10 @@ struct HttpRequest {
     std::string body;  // POST body, sent as is
     std::string contentType = "application/x-www-form-urlencoded";
     long connectTimeoutSeconds = 10;
-    long readTimeoutSeconds = 30;  // whole transfer
-    size_t maxBodyBytes = 0;       // a longer reply is cut off and fails; 0: no limit
-    std::string tag;               // free text for the caller's bookkeeping
+    long readTimeoutSeconds = 30;   // whole transfer
+    long stallTimeoutSeconds = 10;  // a server silent this long fails the request (0: never)
+    size_t maxBodyBytes = 0;        // a longer reply is cut off and fails; 0: no limit
+    std::string tag;                // free text for the caller's bookkeeping
 };
 
 struct HttpResponse {

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/base/WallClock.h"
@@ -142,6 +143,63 @@ struct KeyValueStore::Impl {
         return "";
     }
 
+    // What can still be read from a damaged file: every key the key index lists, each looked up
+    // on its own so that one damaged page costs only the values on it. `lost` gets the keys
+    // whose value cannot be read; `unlisted` is set when the index itself is damaged, so that
+    // values it no longer lists may be gone too (a plain scan then adds whatever it still reaches).
+    void salvage(std::map<std::string, Value>& kept, std::vector<std::string>& lost, bool& unlisted) {
+        unlisted = false;
+        sqlite3* old = nullptr;
+        if (sqlite3_open_v2(path.c_str(), &old, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) !=
+            SQLITE_OK) {
+            sqlite3_close(old);
+            unlisted = true;
+            return;
+        }
+        auto text = [](sqlite3_stmt* st, int i) {
+            const unsigned char* t = sqlite3_column_text(st, i);
+            return std::string(t ? reinterpret_cast<const char*>(t) : "",
+                               static_cast<size_t>(sqlite3_column_bytes(st, i)));
+        };
+        std::vector<std::string> keys;
+        sqlite3_stmt* st = nullptr;
+        if (sqlite3_prepare_v2(old, "SELECT key FROM kv INDEXED BY sqlite_autoindex_kv_1 ORDER BY key", -1,
+                               &st, nullptr) == SQLITE_OK) {
+            int rc;
+            while ((rc = sqlite3_step(st)) == SQLITE_ROW) keys.push_back(text(st, 0));
+            if (rc != SQLITE_DONE) unlisted = true;
+        } else {
+            unlisted = true;
+        }
+        sqlite3_finalize(st);
+        st = nullptr;
+        if (sqlite3_prepare_v2(old, "SELECT type, value FROM kv WHERE key = ?1", -1, &st, nullptr) ==
+            SQLITE_OK) {
+            for (const std::string& key : keys) {
+                sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
+                if (sqlite3_step(st) == SQLITE_ROW) {
+                    std::string type = text(st, 0);
+                    kept[key] = Value{type.empty() ? 's' : type[0], text(st, 1)};
+                } else {
+                    lost.push_back(key);
+                }
+                sqlite3_reset(st);
+            }
+        } else {
+            lost = keys;
+        }
+        sqlite3_finalize(st);
+        if (unlisted &&
+            sqlite3_prepare_v2(old, "SELECT key, type, value FROM kv", -1, &st, nullptr) == SQLITE_OK) {
+            while (sqlite3_step(st) == SQLITE_ROW) {
+                std::string type = text(st, 1);
+                kept.emplace(text(st, 0), Value{type.empty() ? 's' : type[0], text(st, 2)});
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(old);
+    }
+
     // Keeps the damaged file (and its journals) next to the new one for whoever wants to look.
     std::string moveAside() {
         std::string aside = path + ".corrupt-" + std::to_string(static_cast<long long>(WallClock::now()));
@@ -174,25 +232,43 @@ struct KeyValueStore::Impl {
                         why.c_str());
             return false;
         }
+        std::map<std::string, Value> kept;
+        std::vector<std::string> lost;
+        bool unlisted = false;
+        salvage(kept, lost, unlisted);
         std::string aside = moveAside();
         if (aside.empty()) {
+            values = std::move(kept);
             engine::log(
-                "KeyValueStore: %s is corrupt (%s) and cannot be moved aside; values are kept in memory only",
-                path.c_str(), why.c_str());
+                "KeyValueStore: %s is corrupt (%s) and cannot be moved aside; the %zu values still readable "
+                "are kept in memory only",
+                path.c_str(), why.c_str(), values.size());
             return false;
         }
         std::string again = tryOpen(unusableFile);
         if (!again.empty()) {
             closeDatabase();
-            values.clear();
+            values = std::move(kept);
             engine::log(
-                "KeyValueStore: %s is corrupt (%s), moved to %s, and a new file cannot be made (%s); "
-                "values are kept in memory only",
-                path.c_str(), why.c_str(), aside.c_str(), again.c_str());
+                "KeyValueStore: %s is corrupt (%s), moved to %s, and a new file cannot be made (%s); the %zu "
+                "values still readable are kept in memory only",
+                path.c_str(), why.c_str(), aside.c_str(), again.c_str(), values.size());
             return false;
         }
-        engine::log("KeyValueStore: %s is corrupt (%s); moved to %s, starting empty", path.c_str(),
-                    why.c_str(), aside.c_str());
+        // Whatever could be read goes into the new file; the log says what could not.
+        exec("BEGIN");  // one sync for all of them
+        for (auto& [key, value] : kept) write(key, value.type, value.text);
+        if (!exec("COMMIT")) {
+            engine::log("KeyValueStore: cannot store the values read back (%s); they are kept in memory only",
+                        sqlite3_errmsg(db));
+            exec("ROLLBACK");
+        }
+        std::string lostText;
+        for (const std::string& key : lost) lostText += (lostText.empty() ? "\"" : ", \"") + key + "\"";
+        if (unlisted)
+            lostText += lostText.empty() ? "any values it no longer lists" : ", and any it no longer lists";
+        engine::log("KeyValueStore: %s is corrupt (%s); moved to %s, kept %zu values, lost %s", path.c_str(),
+                    why.c_str(), aside.c_str(), kept.size(), lostText.empty() ? "none" : lostText.c_str());
         return true;
     }
 
@@ -214,7 +290,7 @@ struct KeyValueStore::Impl {
         sqlite3_bind_text(upsert, 3, value.text.data(), static_cast<int>(value.text.size()),
                           SQLITE_TRANSIENT);
         if (sqlite3_step(upsert) != SQLITE_DONE) {
-            engine::log("KeyValueStore: cannot store a value (%s); it is kept in memory only",
+            engine::log("KeyValueStore: cannot store \"%s\" (%s); it is kept in memory only", key.c_str(),
                         sqlite3_errmsg(db));
         }
         sqlite3_reset(upsert);

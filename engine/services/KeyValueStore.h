@@ -1,6 +1,7 @@
 // The persistent key-value store: bool, int, float and string values in one SQLite file in the
 // user's data folder (permissions 0600). A value written is on disk when the call returns; a
-// missing or corrupt file never crashes the game (it starts empty and says so in the log).
+// missing or corrupt file never crashes the game (it keeps what it can read and says in the
+// log what it lost).
 #pragma once
 #include <memory>
 #include <string>
@@ -14,7 +15,8 @@ public:
     static KeyValueStore& shared();
 
     // (Re)opens the store on a file (missing folders are made 0700); closes the previous one. A
-    // corrupt file is renamed to "<path>.corrupt-<epoch seconds>" and the store starts empty.
+    // corrupt file is renamed to "<path>.corrupt-<epoch seconds>" and the store starts with the
+    // values that could still be read from it; the log line names the ones lost.
     // Returns false (and logs) when the file cannot be used, in which case the store keeps values
     // in memory only.
     bool open(const std::string& path);

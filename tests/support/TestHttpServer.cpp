@@ -233,6 +233,12 @@ void TestHttpServer::serve(int fd, int connection) {
             answer.body = "not found";
         }
         if (answer.delayMs > 0 && !sleepUnlessStopping(answer.delayMs)) break;
+        using Fault = TestHttpReply::Fault;
+        if (answer.fault == Fault::Drop) break;
+        if (answer.fault == Fault::Garbage) {
+            sendAll(fd, answer.body);
+            break;
+        }
         auto connectionHeader = request.headers.find("connection");
         if (answer.closeAfter ||
             (connectionHeader != request.headers.end() && lower(connectionHeader->second) == "close")) {
@@ -243,6 +249,12 @@ void TestHttpServer::serve(int fd, int connection) {
                                "Content-Length: " + std::to_string(answer.body.size()) + "\r\n" +
                                (keepOpen ? "Connection: keep-alive\r\n" : "Connection: close\r\n") + "\r\n" +
                                answer.body;
+        if (answer.fault == Fault::Truncate || answer.fault == Fault::Stall) {
+            sendAll(fd, response.substr(0, response.size() - (answer.body.size() + 1) / 2));
+            // A stalled server keeps the connection open and silent until the client hangs up.
+            while (answer.fault == Fault::Stall && !stopping_ && fill(buffer.size() + 1)) {}
+            break;
+        }
         if (!sendAll(fd, response)) break;
     }
     ::close(fd);

@@ -23,11 +23,20 @@ struct TestHttpRequest {
 };
 
 struct TestHttpReply {
+    // How a broken server answers (after delayMs), each time closing the connection afterwards.
+    enum class Fault {
+        None,
+        Drop,      // closes without a byte
+        Truncate,  // declares the whole body, sends the first half
+        Stall,     // sends the head and half the body, then nothing until the client gives up
+        Garbage,   // sends `body` as it is instead of an HTTP reply
+    };
     int status = 200;
     std::string body;
     std::string contentType = "text/plain";
     int delayMs = 0;          // wait this long before answering (slow servers, time-outs)
     bool closeAfter = false;  // close the connection after this reply
+    Fault fault = Fault::None;
 };
 
 class TestHttpServer {
