@@ -6,6 +6,7 @@
 #include "engine/base/AutoreleasePool.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
+#include "engine/base/Redraw.h"
 #include "engine/director/Transition.h"
 #include "engine/render/Renderer.h"
 #include "engine/services/FileUtils.h"
@@ -28,10 +29,12 @@ void Director::replaceScene(Scene* scene) {
 }
 
 void Director::queueTouch(TouchPhase phase, int id, const Vec2& viewPoint) {
+    markRedraw();
     input_.push_back({true, phase, id, viewPoint, KeyCode::None, false});
 }
 
 void Director::queueKey(KeyCode key, bool pressed) {
+    markRedraw();
     input_.push_back({false, TouchPhase::Began, 0, {}, key, pressed});
 }
 
@@ -79,9 +82,11 @@ void Director::switchScene() {
         RefPtr<Scene> in = t->finish();
         running_ = in;
         dispatcher_.setEnabled(true);
+        markRedraw();
         if (in && in->isRunning()) in->onEnterTransitionDidFinish();
     }
     if (!next_) return;
+    markRedraw();
     RefPtr<Scene> next = std::move(next_);
     if (auto* t = dynamic_cast<TransitionScene*>(next.get())) {
         RefPtr<Scene> out = running_;
@@ -98,24 +103,34 @@ void Director::switchScene() {
     if (running_ == next && next->isRunning()) next->onEnterTransitionDidFinish();
 }
 
-void Director::mainLoop(float dt, Renderer* renderer) {
-    if (ended_) return;
+bool Director::mainLoop(float dt, Renderer* renderer) {
+    if (ended_) return false;
     ++frames_;
-    MainQueue::shared().drain();
+    // A completion (an HTTP reply, a platform callback) usually changes a screen.
+    if (MainQueue::shared().drain() > 0) markRedraw();
     dispatchInput();
     if (animating_) {
         scheduler_.update(dt);
         actions_.update(dt);
         runningTime_ += dt;
-        if (auto* t = dynamic_cast<TransitionScene*>(running_.get())) t->advance(dt);
+        if (auto* t = dynamic_cast<TransitionScene*>(running_.get())) {
+            t->advance(dt);
+            markRedraw();
+        }
     }
     switchScene();
+    bool drew = false;
     if (animating_ && renderer) {
-        drawScene(*renderer);
-        runCaptures(*renderer);
+        const bool changed = takeRedraw();
+        if (changed || !drawOnlyWhenChanged_ || !captures_.empty()) {
+            drawScene(*renderer);
+            runCaptures(*renderer);
+            drew = true;
+        }
     }
     if (endRequested_) shutdown();
     AutoreleasePool::shared().drain();
+    return drew;
 }
 
 void Director::drawScene(Renderer& renderer) {
@@ -167,6 +182,8 @@ void Director::reset() {
     runningTime_ = 0;
     interval_ = 1.0 / 60;
     clearColor_ = Color4B::BLACK;
+    drawOnlyWhenChanged_ = false;
+    markRedraw();
 }
 
 }  // namespace engine

@@ -4,7 +4,8 @@
 //
 // A frame: drain MainQueue -> dispatch queued input -> scheduler ticks, then actions ->
 // transition / scene switch -> draw (only when the backend passes a renderer) -> pending screen
-// captures -> drain the autorelease pool. While animation is stopped (app in the background)
+// captures -> drain the autorelease pool. A backend may skip drawing frames in which nothing on
+// screen changed (setDrawOnlyWhenChanged). While animation is stopped (app in the background)
 // ticks, actions, transitions and drawing are skipped; posted completions and input still run.
 #pragma once
 #include <functional>
@@ -59,8 +60,12 @@ public:
     void end() { endRequested_ = true; }
     bool isEnded() const { return ended_; }
 
-    // One frame of dt seconds. `renderer` null: no picture this frame.
-    void mainLoop(float dt, Renderer* renderer = nullptr);
+    // One frame of dt seconds. `renderer` null: no picture this frame. Returns whether it drew.
+    bool mainLoop(float dt, Renderer* renderer = nullptr);
+    // Off (the default): every frame with a renderer is drawn. On: only a frame after something
+    // on screen changed (markRedraw), or one a capture waits for; the window backend turns it on.
+    void setDrawOnlyWhenChanged(bool on) { drawOnlyWhenChanged_ = on; }
+    bool isDrawOnlyWhenChanged() const { return drawOnlyWhenChanged_; }
     // Draws the current tree (running scene, or both scenes of a transition).
     void drawScene(Renderer& renderer);
     unsigned long long getTotalFrames() const { return frames_; }
@@ -113,6 +118,7 @@ private:
     Color4B clearColor_ = Color4B::BLACK;
     double interval_ = 1.0 / 60;
     bool animating_ = true;
+    bool drawOnlyWhenChanged_ = false;
     bool endRequested_ = false, ended_ = false;
     unsigned long long frames_ = 0;
     double runningTime_ = 0;

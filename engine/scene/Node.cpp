@@ -64,6 +64,7 @@ void Node::addChild(Node* child, int localZOrder) {
 }
 
 void Node::insertChild(Node* child, int localZOrder) {
+    markRedraw();
     child->localZOrder_ = localZOrder;
     // After every child of the same or lower z: stable by insertion.
     auto it = std::upper_bound(children_.begin(), children_.end(), localZOrder,
@@ -83,6 +84,7 @@ void Node::detachChild(size_t index, bool cleanup) {
     children_.erase(it);
     child->parent_ = nullptr;
     child->release();
+    markRedraw();
 }
 
 void Node::removeChild(Node* child, bool cleanup) {

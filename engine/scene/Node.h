@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "engine/base/Redraw.h"
 #include "engine/base/Ref.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/math/Color.h"
@@ -103,7 +104,10 @@ public:
     virtual void setRotation(float degrees);
     float getRotation() const { return rotation_; }
 
-    virtual void setVisible(bool visible) { visible_ = visible; }
+    virtual void setVisible(bool visible) {
+        if (visible != visible_) markRedraw();
+        visible_ = visible;
+    }
     bool isVisible() const { return visible_; }
 
     // Content rectangle transformed into the parent's space (axis-aligned bounds).
@@ -113,13 +117,25 @@ public:
     // A node's own colour and opacity apply to what it draws. They reach the children only when
     // the node cascades (off by default, as the game expects: a transparent panel keeps its
     // contents visible).
-    virtual void setOpacity(uint8_t opacity) { opacity_ = opacity; }
+    virtual void setOpacity(uint8_t opacity) {
+        if (opacity != opacity_) markRedraw();
+        opacity_ = opacity;
+    }
     uint8_t getOpacity() const { return opacity_; }
-    virtual void setColor(const Color3B& color) { color_ = color; }
+    virtual void setColor(const Color3B& color) {
+        if (!(color == color_)) markRedraw();
+        color_ = color;
+    }
     const Color3B& getColor() const { return color_; }
-    void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
+    void setCascadeOpacityEnabled(bool on) {
+        markRedraw();
+        cascadeOpacity_ = on;
+    }
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
-    void setCascadeColorEnabled(bool on) { cascadeColor_ = on; }
+    void setCascadeColorEnabled(bool on) {
+        markRedraw();
+        cascadeColor_ = on;
+    }
     bool isCascadeColorEnabled() const { return cascadeColor_; }
     // The opacity and colour drawing uses, after the cascade from the ancestors.
     uint8_t getDisplayedOpacity() const;
@@ -223,7 +239,10 @@ protected:
     Node();
     ~Node() override;
 
-    virtual void markTransformDirty() { transformDirty_ = true; }
+    virtual void markTransformDirty() {
+        transformDirty_ = true;
+        markRedraw();
+    }
     void visitChildren(Renderer& renderer, const DrawState& state, bool negative);
 
 private:

@@ -36,8 +36,14 @@ public:
     SpriteFrame* getSpriteFrame() const;
     bool isFrameDisplayed(SpriteFrame* frame) const;
 
-    void setFlippedX(bool flipped) { flipX_ = flipped; }
-    void setFlippedY(bool flipped) { flipY_ = flipped; }
+    void setFlippedX(bool flipped) {
+        if (flipped != flipX_) markRedraw();
+        flipX_ = flipped;
+    }
+    void setFlippedY(bool flipped) {
+        if (flipped != flipY_) markRedraw();
+        flipY_ = flipped;
+    }
     bool isFlippedX() const { return flipX_; }
     bool isFlippedY() const { return flipY_; }
 

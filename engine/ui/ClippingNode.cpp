@@ -20,6 +20,7 @@ void ClippingNode::setStencil(Node* stencil) {
     if (stencil_ && isRunning()) stencil_->onExit();
     stencil_ = stencil;
     cuts_.clear();
+    markRedraw();
     if (stencil_ && isRunning()) stencil_->onEnter();
 }
 

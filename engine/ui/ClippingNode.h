@@ -21,7 +21,10 @@ public:
     // The stencil is drawn in this node's space but is not a child (it is never shown itself).
     void setStencil(Node* stencil);
     Node* getStencil() const { return stencil_.get(); }
-    void setAlphaThreshold(float threshold) { threshold_ = threshold; }
+    void setAlphaThreshold(float threshold) {
+        if (threshold != threshold_) markRedraw();
+        threshold_ = threshold;
+    }
     float getAlphaThreshold() const { return threshold_; }
 
     void onEnter() override;

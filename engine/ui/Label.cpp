@@ -68,6 +68,7 @@ void Label::setTextColor(const Color4B& color) {
 
 void Label::render() {
     if (!initialised_) return;
+    markRedraw();
     ++renders_;
     TextStyle style;
     style.fontFile = fontFile_;

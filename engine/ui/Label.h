@@ -31,7 +31,10 @@ public:
     const Size& getDimensions() const { return dimensions_; }
     void setHorizontalAlignment(TextHAlignment align);
     TextHAlignment getHorizontalAlignment() const { return hAlign_; }
-    void setVerticalAlignment(TextVAlignment align) { vAlign_ = align; }
+    void setVerticalAlignment(TextVAlignment align) {
+        if (align != vAlign_) markRedraw();
+        vAlign_ = align;
+    }
     TextVAlignment getVerticalAlignment() const { return vAlign_; }
     // Colour and opacity in one call (the node's tint).
     void setTextColor(const Color4B& color);

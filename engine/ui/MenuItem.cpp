@@ -27,9 +27,19 @@ void MenuItem::activate() {
     callback(this);
 }
 
-void MenuItem::selected() { selected_ = true; }
-void MenuItem::unselected() { selected_ = false; }
-void MenuItem::setEnabled(bool enabled) { enabled_ = enabled; }
+// The pressed and disabled looks are chosen when drawing, so each change asks for a frame.
+void MenuItem::selected() {
+    selected_ = true;
+    markRedraw();
+}
+void MenuItem::unselected() {
+    selected_ = false;
+    markRedraw();
+}
+void MenuItem::setEnabled(bool enabled) {
+    enabled_ = enabled;
+    markRedraw();
+}
 
 // -- MenuItemImage ---------------------------------------------------------------------------------
 

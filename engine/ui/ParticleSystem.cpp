@@ -83,6 +83,7 @@ void ParticleSystem::onEnter() {
 
 void ParticleSystem::update(float dt) {
     emitter_->update(dt);
+    if (!emitter_->particles().empty() || !emitter_->isFinished()) markRedraw();
     if (autoRemove_ && emitter_->isFinished() && getParent()) {
         // Kept until the end of the frame: the scheduler is still inside this call.
         retain();

@@ -32,7 +32,10 @@ public:
     size_t getParticleCount() const { return emitter_->particles().size(); }
     const ParticleEmitter& emitter() const { return *emitter_; }
     Texture* getTexture() const { return texture_.get(); }
-    void setTexture(Texture* texture) { texture_ = texture; }
+    void setTexture(Texture* texture) {
+        markRedraw();
+        texture_ = texture;
+    }
 
     void onEnter() override;
     void update(float dt) override;

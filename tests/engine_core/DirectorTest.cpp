@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "CoreFixture.h"
+#include "engine/render/Renderer.h"
 #include "engine/services/FileUtils.h"
 #include "tests/support/TempDir.h"
 
@@ -158,4 +159,55 @@ TEST_F(CoreTest, MessageBoxLogsWithoutAWindow) {
     showMessageBox("Saved!", "Screenshot");
     EXPECT_TRUE(capture.contains("Saved!"));
     EXPECT_TRUE(capture.contains("Screenshot"));
+}
+
+// With drawing only after a change (the window backend's mode), a still frame is not drawn and
+// each kind of change asks for exactly the next frame.
+TEST_F(CoreTest, OnlyAFrameAfterAChangeIsDrawnWhenAskedTo) {
+    Director* d = Director::getInstance();
+    d->setDrawOnlyWhenChanged(true);
+    Renderer& r = app->renderer();
+    Node* node = Node::create();
+    scene->addChild(node);
+    Sprite* sprite = Sprite::create();
+    scene->addChild(sprite);
+    int ticks = 0;
+    node->schedule([&](float) { ++ticks; }, "quiet", 0);
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool drawn;
+    };
+    const std::vector<Case> cases = {
+        {"nothing", [] {}, false},
+        {"a move", [&] { node->setPosition(10, 20); }, true},
+        {"the same visibility again", [&] { node->setVisible(true); }, false},
+        {"hidden", [&] { node->setVisible(false); }, true},
+        {"a colour", [&] { node->setColor(Color3B(1, 2, 3)); }, true},
+        {"a flip", [&] { sprite->setFlippedX(true); }, true},
+        {"a new child", [&] { scene->addChild(Node::create()); }, true},
+        {"a child removed", [&] { node->removeFromParent(); }, true},
+        {"a touch", [&] { app->touchBegan(Vec2(1, 1)); }, true},
+        {"a posted completion", [&] { MainQueue::shared().post([] {}); }, true},
+        {"a screen capture", [&] { d->captureScreen(nullptr, "/dev/null"); }, true},
+    };
+    ASSERT_TRUE(d->mainLoop(0.016f, &r)) << "the first frame";
+    for (const Case& c : cases) {
+        c.change();
+        EXPECT_EQ(d->mainLoop(0.016f, &r), c.drawn) << c.what;
+        EXPECT_FALSE(d->mainLoop(0.016f, &r)) << "the frame after " << c.what;
+    }
+    EXPECT_GT(ticks, 0) << "ticks still run on frames that are not drawn";
+
+    // A running action draws every frame until it is done.
+    sprite->runAction(MoveBy::create(0.05f, Vec2(100, 0)));
+    int drawn = 0;
+    for (int i = 0; i < 10; ++i) drawn += d->mainLoop(0.016f, &r) ? 1 : 0;
+    EXPECT_GE(drawn, 3);
+    EXPECT_LE(drawn, 5);
+    EXPECT_FALSE(d->mainLoop(0.016f, &r));
+
+    // The default (and every headless run) draws each frame it is given a renderer for.
+    d->setDrawOnlyWhenChanged(false);
+    EXPECT_TRUE(d->mainLoop(0.016f, &r));
 }

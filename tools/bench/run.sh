@@ -1,120 +1,182 @@
 #!/usr/bin/env bash
-# The server benchmark: nginx's HTTP ceiling on this machine, then lustrax-server on SQLite and on
-# PostgreSQL through the game's burst (PostScore after 109; at 130 GetResults, one
-# GetLeaderboardExtras per row shown, then CheckUser), for growing numbers of players per cycle,
-# until a burst is answered after second 140. The server and nginx get the same CPU cores
-# (BENCH_SERVER_CPUS, default 0-1), the load generator and PostgreSQL others.
+# The server and client benchmark, every figure in one run:
+#   http    each operation's rate through wrk next to nginx's `return 200` on the same cores in
+#           the same round, and their ratio; PostScore (every post committed before its "OK")
+#           with GetLeaderboardExtras running beside it and alone; on 1 and 2 cores, a median
+#           over the rounds. Every round says how busy the rest of the machine was.
+#   cycle   players per cycle one instance serves (the load generator's burst after 109 and
+#           130), growing until a burst is answered after second 140, per back end.
+#   client  the windowed game's CPU under Xvfb on a still start screen and in a game.
 #
-#   tools/bench/run.sh [BUILD_DIR]      (a Release build; default build/d2/rel)
+#   tools/bench/run.sh [BUILD_DIR]      (a Release build; default build/rel)
 #
-# Environment: BENCH_PLAYERS (the steps, default "2500 5000 7500 10000 12500"), BENCH_BACKENDS
-# ("sqlite postgres"), BENCH_SERVER_THREADS (default: one per server core), BENCH_SERVER_CPUS,
-# BENCH_LOADGEN_CPUS (default 2-9), BENCH_PG_CPUS (default 10-13), BENCH_HAMMER_SECONDS (10).
-# Output: the load generator's tables, and one "SUMMARY" line per run, on standard output.
+# Environment: BENCH_PARTS ("http cycle client"), BENCH_BACKENDS ("sqlite postgres"),
+# BENCH_CORE_SETS (the server's and nginx's cores, "0 0-1"), BENCH_ROUNDS (3), BENCH_SECONDS (5,
+# per wrk run), BENCH_CONNECTIONS (256), BENCH_WRK_CPUS (2-9), BENCH_SIDE_CPUS (10-11: the reads
+# beside the posts), BENCH_PG_CPUS (12-14), BENCH_POST_PLAYERS (200000 seeded players, each
+# posts once per round), BENCH_PLAYERS (the cycle steps, "5000 10000 15000"), BENCH_CYCLE_CPUS
+# (the server's cores in the cycle, 0-1), BENCH_LOADGEN_CPUS (2-11).
+# Output: tables as it goes, and ROUND, MEDIAN, SUMMARY and CLIENT lines on standard output.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-BUILD=${1:-build/d2/rel}
+BUILD=${1:-build/rel}
 SERVER=$BUILD/server/lustrax-server
 LOADGEN=$BUILD/tools/loadgen/lustrax-loadgen
 SEED=$BUILD/tools/bench/lustrax-bench-seed
 for b in "$SERVER" "$LOADGEN" "$SEED"; do
   [ -x "$b" ] || { echo "run.sh: $b is missing; build a Release tree first" >&2; exit 1; }
 done
-STEPS=${BENCH_PLAYERS:-"2500 5000 7500 10000 12500"}
-SCPU=${BENCH_SERVER_CPUS:-0-1}
-LCPU=${BENCH_LOADGEN_CPUS:-2-9}
-PCPU=${BENCH_PG_CPUS:-10-13}
-HAMMER_S=${BENCH_HAMMER_SECONDS:-10}
-SERVER_THREADS=${BENCH_SERVER_THREADS:-$(taskset -c "$SCPU" nproc)}
+command -v wrk >/dev/null || { echo "run.sh: wrk is missing (scripts/setup installs it)" >&2; exit 1; }
+PARTS=${BENCH_PARTS:-"http cycle client"}
 BACKENDS=${BENCH_BACKENDS:-"sqlite postgres"}
-LOADGEN_THREADS=$(( $(taskset -c "$LCPU" nproc) ))
+CORE_SETS=${BENCH_CORE_SETS:-"0 0-1"}
+ROUNDS=${BENCH_ROUNDS:-3}
+SECS=${BENCH_SECONDS:-5}
+CONNS=${BENCH_CONNECTIONS:-256}
+WRK_CPUS=${BENCH_WRK_CPUS:-2-9}
+SIDE_CPUS=${BENCH_SIDE_CPUS:-10-11}
+PCPU=${BENCH_PG_CPUS:-12-14}
+POST_PLAYERS=${BENCH_POST_PLAYERS:-200000}
+STEPS=${BENCH_PLAYERS:-"5000 10000 15000"}
+CYCLE_CPUS=${BENCH_CYCLE_CPUS:-0-1}
+LCPU=${BENCH_LOADGEN_CPUS:-2-11}
+WRK_THREADS=$(taskset -c "$WRK_CPUS" nproc)
+SIDE_THREADS=$(taskset -c "$SIDE_CPUS" nproc)
 PORT=18480
 
 WORK=$(mktemp -d /tmp/lustrax-bench.XXXXXX)
-PIDS=()
+SHM=$(mktemp -d /dev/shm/lustrax-bench.XXXXXX)
+NGINX_PID=
+SERVER_PID=
 cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in $NGINX_PID $SERVER_PID; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
   if [ -n "${LUSTRAX_PG_DIR:-}" ]; then lustrax_pg_stop; fi
-  rm -rf "$WORK"
+  rm -rf "$WORK" "$SHM"
 }
 trap cleanup EXIT
+# shellcheck source=lib.sh
+source tools/bench/lib.sh
 
-echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), $(date -u +%Y-%m-%d)"
-echo "server and nginx on cores $SCPU ($SERVER_THREADS threads), load generator on $LCPU ($LOADGEN_THREADS threads), PostgreSQL on $PCPU"
+echo "machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ *//')), $(date -u '+%Y-%m-%d %H:%M UTC')"
+echo "load average at the start: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "wrk on cores $WRK_CPUS ($WRK_THREADS threads, $CONNS connections, ${SECS} s a run); the reads beside the posts on $SIDE_CPUS"
+echo "others = how busy the cores outside the server's and wrk's were; stolen = the share of the server's cores"
+echo "  not spent by the server (or nginx) itself: other processes and the loopback's interrupts"
 
-# ---- nginx: a tiny static reply ----
-mkdir -p "$WORK/nginx/logs"
-cat >"$WORK/nginx/nginx.conf" <<EOF
-worker_processes $SERVER_THREADS;
-pid $WORK/nginx/nginx.pid;
-error_log $WORK/nginx/logs/error.log warn;
-events { worker_connections 16384; }
-http {
-  access_log off;
-  client_body_temp_path $WORK/nginx/body;
-  proxy_temp_path $WORK/nginx/proxy;
-  fastcgi_temp_path $WORK/nginx/fastcgi;
-  uwsgi_temp_path $WORK/nginx/uwsgi;
-  scgi_temp_path $WORK/nginx/scgi;
-  keepalive_requests 1000000;
-  server {
-    listen 127.0.0.1:$PORT;
-    location / { default_type application/json; return 200 '{"s":"OK","t":0}'; }
-  }
-}
-EOF
-taskset -c "$SCPU" nginx -p "$WORK/nginx" -c "$WORK/nginx/nginx.conf" -g 'daemon off;' &
-PIDS+=($!)
-sleep 0.5
-echo "== nginx, GET /client/time over 256 connections"
-taskset -c "$LCPU" "$LOADGEN" --url "http://127.0.0.1:$PORT" --hammer /client/time --connections 256 \
-  --threads "$LOADGEN_THREADS" --duration "$HAMMER_S" | tee "$WORK/nginx.txt"
-kill "${PIDS[-1]}"; wait "${PIDS[-1]}" 2>/dev/null || true; unset 'PIDS[-1]'
-NGINX_RPS=$(awk '$1=="GET"{print $4}' "$WORK/nginx.txt")
-echo "SUMMARY nginx rps=$NGINX_RPS"
+# ---- http: each operation against nginx --------------------------------------------------------
 
-# The clock offset that puts the server at second ${2:-104} of a game `ahead` games from now.
-offset_for() {
-  local now game
-  now=$(date +%s%3N)
-  game=$(( (now / 1000 - 26) / 120 ))
-  echo $(( (game + $1) * 120000 + ${2:-104} * 1000 - now ))
+# Prints one ROUND line and remembers its figures for the medians.
+record() {  # backend cores round op figures nginx_rps
+  local ratio
+  ratio=$(awk -v a="$(field "$5" rps)" -v b="$6" 'BEGIN { printf "%.2f", (b > 0 ? a / b : 0) }')
+  echo "ROUND backend=$1 cores=$2 round=$3 op=$4 $5 of_nginx=$ratio"
+  echo "$1 $2 $4 $(field "$5" rps) $ratio $(field "$5" p99)" >>"$WORK/rounds.txt"
 }
 
-start_server() {  # db offset
-  taskset -c "$SCPU" "$SERVER" --listen 127.0.0.1:$PORT --db "$1" --secret-file "$WORK/secret" \
-    --clock-offset-ms "$2" --threads "$SERVER_THREADS" --signins-per-minute 0 --writes-per-minute 0 \
-    --max-connections 30000 --max-connections-per-address 30000 --log-level warn \
-    >"$WORK/server.out" 2>>"$WORK/server.err" &
-  SERVER_PID=$!
-  PIDS+=($SERVER_PID)
-  for _ in $(seq 100); do grep -q listening "$WORK/server.out" 2>/dev/null && return 0; sleep 0.1; done
-  echo "run.sh: the server did not start:" >&2; cat "$WORK/server.err" >&2; exit 1
+# One wrk run on the server or nginx with the load around it measured.
+measured() {  # server_cpus pids... -- wrk args...
+  local cpus=$1 pids=()
+  shift
+  while [ "$1" != -- ]; do pids+=("$1"); shift; done
+  shift
+  cpu_snapshot "$WORK/before" "${pids[@]}"
+  local figures
+  figures=$(wrk_run "$@")
+  cpu_snapshot "$WORK/after" "${pids[@]}"
+  echo "$figures $(busy_report "$WORK/before" "$WORK/after" "$cpus" "$WRK_CPUS,$SIDE_CPUS")"
 }
 
-stop_server() {
-  kill "$SERVER_PID"; wait "$SERVER_PID" 2>/dev/null || true; unset 'PIDS[-1]'
+http_backend() {  # name db state
+  local name=$1 db=$2 state=$3 ahead=1
+  local key
+  key=$(awk -F'\t' 'NR==2{print $4}' "$state")
+  export BENCH_STATE=$state BENCH_THREADS=$WRK_THREADS
+  for cpus in $CORE_SETS; do
+    local n
+    n=$(taskset -c "$cpus" nproc)
+    echo "== $name, server and nginx on cores $cpus ($n threads / workers)"
+    for round in $(seq "$ROUNDS"); do
+      nginx_start "$cpus" "$n"
+      local ng
+      ng=$(measured "$cpus" $(nginx_pids) -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/client/time")
+      nginx_stop
+      record "$name" "$cpus" "$round" nginx "$ng" "$(field "$ng" rps)"
+      local ngrps
+      ngrps=$(field "$ng" rps)
+
+      # A game of its own per round, its posting window open (109 to 129).
+      server_start "$cpus" "$n" "$db" "$(offset_for "$ahead" 109)"
+      local side=/GetLeaderboardExtras?n=bp1
+      taskset -c "$SIDE_CPUS" wrk -t"$SIDE_THREADS" -c64 -d"${SECS}s" --latency "http://127.0.0.1:$PORT$side" \
+        >"$WORK/side.txt" 2>&1 &
+      local sidepid=$!
+      record "$name" "$cpus" "$round" PostScore \
+        "$(measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/PostScore" -s tools/bench/wrk/post.lua)" \
+        "$ngrps"
+      wait "$sidepid" || true
+      cp "$WORK/side.txt" "$WORK/wrk.txt"
+      local beside alone
+      beside=$(awk 'function ms(v) { if (v ~ /us$/) return v / 1000; if (v ~ /ms$/) return v + 0; if (v ~ /s$/) return v * 1000; return v }
+        /Requests\/sec:/ { r = $2 } $1 == "99%" { p = ms($2) } END { printf "rps=%.0f p99=%.2f", r, p }' "$WORK/side.txt")
+      alone=$(wrk_run "$SIDE_CPUS" "$SIDE_THREADS" 64 "$SECS" "http://127.0.0.1:$PORT$side")
+      echo "ROUND backend=$name cores=$cpus round=$round op=GetLeaderboardExtras(64 connections) beside_posts: $beside alone: $alone"
+      server_stop
+
+      # The same game after its window: its board full, reads only.
+      server_start "$cpus" "$n" "$db" "$(offset_for "$ahead" 131)"
+      record "$name" "$cpus" "$round" time \
+        "$(measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/client/time")" "$ngrps"
+      record "$name" "$cpus" "$round" GetGame \
+        "$(measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/GetGame?k=$key")" "$ngrps"
+      record "$name" "$cpus" "$round" GetLeaderboardExtras \
+        "$(measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/GetLeaderboardExtras?n=bp1")" "$ngrps"
+      record "$name" "$cpus" "$round" GetResults \
+        "$(measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/GetResults?r=0")" "$ngrps"
+      # A different player each request, as in a burst.
+      record "$name" "$cpus" "$round" CheckUser \
+        "$(BENCH_PATH='/CheckUser?v=17&k={k}' measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/" -s tools/bench/wrk/keys.lua)" "$ngrps"
+      server_stop
+      ahead=$((ahead + 1))
+    done
+  done
+  echo "== $name: medians over $ROUNDS rounds (requests/s, fraction of nginx, p99 ms)"
+  for cpus in $CORE_SETS; do
+    for op in nginx time GetGame GetLeaderboardExtras GetResults CheckUser PostScore; do
+      local rps=() ratio=() p99=()
+      while read -r b c o r q p; do
+        [ "$b" = "$name" ] && [ "$c" = "$cpus" ] && [ "$o" = "$op" ] || continue
+        rps+=("$r"); ratio+=("$q"); p99+=("$p")
+      done <"$WORK/rounds.txt"
+      [ ${#rps[@]} -gt 0 ] || continue
+      echo "MEDIAN backend=$name cores=$cpus op=$op rps=$(median "${rps[@]}") of_nginx=$(median "${ratio[@]}") p99=$(median "${p99[@]}")"
+    done
+  done
 }
 
-bench_backend() {  # name db
-  local name=$1 db=$2 max=0 ahead=1
-  local most=${STEPS##* }
-  "$SEED" "$db" "$most" bp "$WORK/state-$name"
-  echo "== lustrax-server on $name: the burst per client, growing players per cycle"
-  # The hot path without the access log line per request (a deployment keeps it at info).
+# ---- cycle: players per cycle ------------------------------------------------------------------
+
+cycle_backend() {  # name db state
+  local name=$1 db=$2 state=$3 max=0 ahead=50
+  local n_threads loadgen_threads
+  n_threads=$(taskset -c "$CYCLE_CPUS" nproc)
+  loadgen_threads=$(taskset -c "$LCPU" nproc)
+  echo "== lustrax-server on $name, cores $CYCLE_CPUS: the burst per client, growing players per cycle"
   for n in $STEPS; do
-    start_server "$db" "$(offset_for "$ahead")"
+    server_start "$CYCLE_CPUS" "$n_threads" "$db" "$(offset_for "$ahead")"
     ahead=$((ahead + 1))
+    cpu_snapshot "$WORK/before" "$SERVER_PID"
     set +e
-    taskset -c "$LCPU" "$LOADGEN" --url "http://127.0.0.1:$PORT" --players "$n" --state "$WORK/state-$name" \
-      --threads "$LOADGEN_THREADS" --connections "$(( n < 4000 ? n : 4000 ))" | tee "$WORK/run.txt"
+    taskset -c "$LCPU" "$LOADGEN" --url "http://127.0.0.1:$PORT" --players "$n" --state "$state" \
+      --threads "$loadgen_threads" --connections "$((n < 4000 ? n : 4000))" | tee "$WORK/run.txt"
     local rc=$?
     set -e
-    stop_server
-    awk -v b="$name" -v n="$n" -v ng="$NGINX_RPS" '
+    cpu_snapshot "$WORK/after" "$SERVER_PID"
+    server_stop
+    echo "SUMMARY $name players=$n load: $(busy_report "$WORK/before" "$WORK/after" "$CYCLE_CPUS" "$LCPU")"
+    awk -v b="$name" -v n="$n" '
       $1=="PostScore"||$1=="GetResults"||$1=="GetLeaderboardExtras"||$1=="CheckUser" {
-        printf "SUMMARY %s players=%s op=%s rps=%s of_nginx=%.2f p50=%s p90=%s p99=%s max=%s errors=%s\n", b, n, $1, $4, $4/ng, $5, $6, $7, $8, $3 }
+        printf "SUMMARY %s players=%s op=%s rps=%s p50=%s p90=%s p99=%s max=%s errors=%s\n", b, n, $1, $4, $5, $6, $7, $8, $3 }
       /^burst game/ { print "SUMMARY " b " players=" n " " $0 }' "$WORK/run.txt"
     if [ $rc -ne 0 ]; then
       echo "SUMMARY $name players=$n: not every burst answered before 140 (or errors); stopping"
@@ -123,33 +185,45 @@ bench_backend() {  # name db
     max=$n
   done
   echo "SUMMARY $name capacity: $max players per cycle answered before second 140"
-
-  # Each read operation alone, as fast as 256 connections go, right after the last game (its
-  # board full): its ceiling as a fraction of nginx's.
-  start_server "$db" "$(offset_for $((ahead - 1)) 132)"
-  local key
-  key=$(awk -F'\t' 'NR==2{print $4}' "$WORK/state-$name")
-  for target in "/GetResults?r=0" "/GetLeaderboardExtras?n=bp1" "/CheckUser?v=17&k=$key" "/GetGame?k=$key"; do
-    local op=${target%%\?*}
-    op=${op#/}
-    echo "== $name: GET $op alone"
-    taskset -c "$LCPU" "$LOADGEN" --url "http://127.0.0.1:$PORT" --hammer "$target" --connections 256 \
-      --threads "$LOADGEN_THREADS" --duration "$HAMMER_S" | tee "$WORK/hammer.txt"
-    awk -v b="$name" -v op="$op" -v ng="$NGINX_RPS" '$1=="GET"{
-      printf "SUMMARY %s alone op=%s rps=%s of_nginx=%.2f p50=%s p99=%s errors=%s\n", b, op, $4, $4/ng, $5, $7, $3}' \
-      "$WORK/hammer.txt"
-  done
-  stop_server
 }
 
-if [[ " $BACKENDS " == *" sqlite "* ]]; then bench_backend sqlite "sqlite:$WORK/bench.sqlite"; fi
-[[ " $BACKENDS " == *" postgres "* ]] || exit 0
+# ---- the back ends -----------------------------------------------------------------------------
 
-# shellcheck source=../../tests/services/postgres.sh
-source tests/services/postgres.sh
-trap cleanup EXIT   # postgres.sh set its own; cleanup stops the cluster too
-if [ -n "${LUSTRAX_TEST_POSTGRES_URL:-}" ]; then
-  # PostgreSQL's processes on their own cores.
-  for pid in $(pgrep -u postgres -f "$LUSTRAX_PG_DIR" || true); do taskset -acp "$PCPU" "$pid" >/dev/null || true; done
-  bench_backend postgres "$LUSTRAX_TEST_POSTGRES_URL"
-fi
+# Players written straight to the database (a sign-in costs an Argon2id hash each, and is not
+# what is measured). SQLite is seeded in memory and copied to the disk, where the benchmark runs.
+seed() {  # name db state
+  local most=${STEPS##* }
+  local count=$((POST_PLAYERS > most ? POST_PLAYERS : most))
+  local started=$SECONDS
+  if [ "$1" = sqlite ]; then
+    "$SEED" "sqlite:$SHM/bench.sqlite" "$count" bp "$3"
+    cp "$SHM/bench.sqlite" "$WORK/bench.sqlite"
+    rm -f "$SHM"/bench.sqlite*
+  else
+    "$SEED" "$2" "$count" bp "$3"
+  fi
+  echo "seeded $count players on $1 in $((SECONDS - started)) s"
+}
+
+for backend in $BACKENDS; do
+  [[ " $PARTS " == *" http "* || " $PARTS " == *" cycle "* ]] || break
+  case $backend in
+    sqlite) db="sqlite:$WORK/bench.sqlite" ;;
+    postgres)
+      # shellcheck source=../../tests/services/postgres.sh
+      source tests/services/postgres.sh
+      trap cleanup EXIT # postgres.sh set its own; cleanup stops the cluster too
+      [ -n "${LUSTRAX_TEST_POSTGRES_URL:-}" ] || { echo "run.sh: no PostgreSQL; skipping it" >&2; continue; }
+      # PostgreSQL's processes on their own cores.
+      for pid in $(pgrep -u postgres -f "$LUSTRAX_PG_DIR" || true); do taskset -acp "$PCPU" "$pid" >/dev/null || true; done
+      db=$LUSTRAX_TEST_POSTGRES_URL
+      ;;
+    *) echo "run.sh: unknown back end $backend" >&2; exit 2 ;;
+  esac
+  seed "$backend" "$db" "$WORK/state-$backend"
+  if [[ " $PARTS " == *" http "* ]]; then http_backend "$backend" "$db" "$WORK/state-$backend"; fi
+  if [[ " $PARTS " == *" cycle "* ]]; then cycle_backend "$backend" "$db" "$WORK/state-$backend"; fi
+done
+
+if [[ " $PARTS " == *" client "* ]]; then tools/bench/client.sh "$BUILD"; fi
+echo "load average at the end: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -10,6 +10,7 @@
 
 #include "engine/backend/sdl/SdlAudio.h"
 #include "engine/base/Log.h"
+#include "engine/base/Redraw.h"
 #include "engine/director/Director.h"
 #include "engine/director/MessageBox.h"
 #include "engine/render/Renderer.h"
@@ -123,6 +124,8 @@ bool SdlApp::open(const WindowConfig& config, std::string* error) {
 
     Director::getInstance()->setVisibleSize(size);
     renderer_ = std::make_unique<Renderer>(sdl_, size.height);
+    // A still screen is not drawn again: the window keeps showing the last frame.
+    Director::getInstance()->setDrawOnlyWhenChanged(true);
     if (!makeFrameTarget())
         log("SdlApp: no offscreen frame (%s); drawing straight into the window", SDL_GetError());
 
@@ -231,8 +234,9 @@ bool SdlApp::pumpFrame() {
 
     const bool draw = director->isAnimating() && renderer_;
     if (draw && frame_) SDL_SetRenderTarget(sdl_, frame_);
-    director->mainLoop(dt, draw ? renderer_.get() : nullptr);
-    if (draw && !director->isEnded()) present();
+    const bool drew = director->mainLoop(dt, draw ? renderer_.get() : nullptr);
+    if (drew) ++drawn_;
+    if (drew && !director->isEnded()) present();
     return !director->isEnded();
 }
 
@@ -257,6 +261,7 @@ long long SdlApp::run(long long maxFrames) {
             if (quit_) break;
         }
     }
+    log("SdlApp: %lld frames, %llu drawn", frames, drawn_);
     return frames;
 }
 
@@ -346,6 +351,8 @@ void SdlApp::handleEvent(const SDL_Event& e) {
             break;
 
         case SDL_WINDOWEVENT:
+            // Exposed, resized, shown: the window's picture needs drawing again.
+            markRedraw();
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_MINIMIZED:
@@ -375,8 +382,9 @@ void SdlApp::handleEvent(const SDL_Event& e) {
 
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
-            // The offscreen frame's contents are gone; the next frame redraws it anyway.
+            // The offscreen frame's contents are gone: the next frame draws it again.
             if (sdl_ && !makeFrameTarget()) log("SdlApp: offscreen frame lost: %s", SDL_GetError());
+            markRedraw();
             break;
         default:
             break;

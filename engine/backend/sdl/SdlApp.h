@@ -64,6 +64,7 @@ public:
     // Runs frames until the window is closed, the director ends or `maxFrames` frames have run
     // (< 0: no limit). Returns the number of frames run.
     long long run(long long maxFrames = -1);
+    unsigned long long getDrawnFrames() const { return drawn_; }
     // One frame: events, director frame, present. Does not wait. False once the run is over.
     bool pumpFrame();
     // Handles one SDL event as the loop would (input is queued for the next director frame).
@@ -99,6 +100,7 @@ private:
     bool background_ = false;
     bool quit_ = false;
     unsigned long long lastCounter_ = 0;
+    unsigned long long drawn_ = 0;  // frames drawn and presented (a still screen is not)
 };
 
 }  // namespace engine
