@@ -8,7 +8,8 @@ file(GLOB_RECURSE LUSTRAX_GAME_SOURCES CONFIGURE_DEPENDS
   ${CMAKE_SOURCE_DIR}/scenes/*.cpp
   ${CMAKE_SOURCE_DIR}/popups/*.cpp
   ${CMAKE_SOURCE_DIR}/ui/*.cpp
-  ${CMAKE_SOURCE_DIR}/platform/*.cpp)
+  ${CMAKE_SOURCE_DIR}/platform/*.cpp
+  ${CMAKE_SOURCE_DIR}/bot/*.cpp)
 
 add_library(lustrax_game STATIC ${LUSTRAX_GAME_SOURCES})
 target_link_libraries(lustrax_game PUBLIC lustrax_engine PRIVATE pugixml::pugixml)

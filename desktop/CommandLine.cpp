@@ -29,8 +29,9 @@ bool parseSize(const std::string& text, int& width, int& height) {
 }
 
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error) {
-    static const std::set<std::string> kWithValue = {"--assets", "--data-dir",   "--config-url", "--size",
-                                                     "--frames", "--screenshot", "--start"};
+    static const std::set<std::string> kWithValue = {"--assets", "--data-dir", "--config-url",
+                                                     "--size",   "--frames",   "--screenshot",
+                                                     "--start",  "--bot",      "--cycles"};
     static const std::set<std::string> kSwitches = {"--headless", "--help", "-h", "--version"};
     CommandLine cl;
     std::set<std::string> seen;
@@ -103,12 +104,34 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             }
             cl.frames = n;
         } else if (key == "--start") {
-            if (value != "game") {
-                error = "--start knows only \"game\", not \"" + value + "\"";
+            // The names themselves are the screen table's (lustrax --start list).
+            if (value.find_first_not_of("abcdefghijklmnopqrstuvwxyz-") != std::string::npos) {
+                error = "--start wants a screen's name (lustrax --start list), not \"" + value + "\"";
                 return std::nullopt;
             }
             cl.start = value;
+        } else if (key == "--bot") {
+            cl.bot = value;
+        } else if (key == "--cycles") {
+            long long n = 0;
+            if (!parseInteger(value, n) || n < 0 || n > 1000000) {
+                error = "--cycles wants a whole number from 0, not \"" + value + "\"";
+                return std::nullopt;
+            }
+            cl.cycles = static_cast<int>(n);
         }
+    }
+    if (seen.count("--cycles") && cl.bot.empty()) {
+        error = "--cycles is for the scripted player (--bot NAME)";
+        return std::nullopt;
+    }
+    if (!cl.bot.empty() && !cl.headless) {
+        error = "--bot plays without a window: add --headless";
+        return std::nullopt;
+    }
+    if (!cl.bot.empty() && !cl.start.empty()) {
+        error = "--bot starts at the loading scene like a person; leave out --start";
+        return std::nullopt;
     }
     return cl;
 }
@@ -129,7 +152,11 @@ std::string helpText() {
            "  --headless         no window (scripted runs)\n"
            "  --frames N         run N frames, then exit\n"
            "  --screenshot FILE  write the last frame as PNG (with --frames; 60 frames without it)\n"
-           "  --start game       go straight to the shared game instead of the start screen\n"
+           "  --start NAME       open a screen by name (--start list shows them; --start game\n"
+           "                     goes straight to the shared game)\n"
+           "  --bot NAME         with --headless: a scripted player signs in as NAME (e-mail and\n"
+           "                     password from LUSTRAX_BOT_EMAIL and LUSTRAX_BOT_PASSWORD) and plays\n"
+           "  --cycles N         the scripted player's games (default 1; 0 stops once one started)\n"
            "  --help             this text\n"
            "  --version          the version\n"
            "\n"

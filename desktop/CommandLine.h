@@ -18,7 +18,9 @@ struct CommandLine {
     bool headless = false;
     long long frames = -1;   // < 0: run until closed
     std::string screenshot;  // empty: none
-    std::string start;       // "" or "game"
+    std::string start;       // "" or a screen's name ("list" lists them); checked by the screen table
+    std::string bot;         // the scripted player's account name; "" for a person
+    int cycles = 1;          // the scripted player's games (0: stop once the first has started)
     bool help = false;
     bool version = false;
 };

@@ -4,25 +4,28 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <vector>
 
 #include "app/AppDelegate.h"
+#include "bot/ScriptedPlayer.h"
 #include "desktop/CommandLine.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/backend/sdl/SdlApp.h"
 #include "engine/director/Director.h"
 #include "engine/services/FileUtils.h"
 #include "engine/ui/FontCache.h"
-#include "game/DirectStart.h"
 #include "platform/DesktopPlatform.h"
+#include "scenes/StartScreens.h"
 
 #ifndef LUSTRAX_VERSION
 #define LUSTRAX_VERSION "0"
@@ -89,8 +92,42 @@ extern "C" void onStopSignal(int) { g_stopRequested = true; }
 // Starts the game the way the phone's engine would: the launch, then the chosen first scene.
 bool launchGame(AppDelegate& delegate, const desktop::CommandLine& cl) {
     if (!delegate.applicationDidFinishLaunching()) return false;
-    if (cl.start == "game") startSharedGameDirectly(DesktopPlatform::getConfigUrl());
+    if (const StartScreen* screen = cl.start.empty() ? nullptr : findStartScreen(cl.start))
+        openStartScreen(*screen, DesktopPlatform::getConfigUrl());
     return true;
+}
+
+// The scripted player's account: NAME from the command line, the rest from the environment so
+// that the password shows in no process list.
+std::optional<ScriptedPlayer::Options> botOptions(const desktop::CommandLine& cl, std::string& error) {
+    const char* email = std::getenv("LUSTRAX_BOT_EMAIL");
+    const char* password = std::getenv("LUSTRAX_BOT_PASSWORD");
+    if (!email || !*email || !password || !*password) {
+        error = "--bot needs LUSTRAX_BOT_EMAIL and LUSTRAX_BOT_PASSWORD in the environment";
+        return std::nullopt;
+    }
+    ScriptedPlayer::Options o;
+    o.name = cl.bot;
+    o.email = email;
+    o.password = password;
+    o.cycles = cl.cycles;
+    return o;
+}
+
+// A scripted player keeps its settings apart from the person's own: <data folder>/bots/<NAME>,
+// the name spelled in hex where it holds more than letters, digits, '-' and '_'.
+std::string botDataFolder(const std::string& name) {
+    bool plain = !name.empty() && name.size() <= 64;
+    for (unsigned char c : name) plain = plain && (std::isalnum(c) || c == '-' || c == '_');
+    std::string folder = plain ? name : "";
+    if (!plain) {
+        static const char kHex[] = "0123456789abcdef";
+        for (unsigned char c : name.substr(0, 64)) {
+            folder += kHex[c >> 4];
+            folder += kHex[c & 15];
+        }
+    }
+    return engine::FileUtils::writablePath() + "bots/" + folder;
 }
 
 // Asks for a capture of the frame about to be drawn; `result` says how it went.
@@ -107,10 +144,12 @@ int screenshotOutcome(int result, const std::string& path) {
 }
 
 int runHeadless(const desktop::CommandLine& cl, const engine::Size& size, long long frames,
-                const std::string& screenshot) {
+                const std::string& screenshot, const std::optional<ScriptedPlayer::Options>& botOpts) {
     engine::HeadlessApp app(size.width, size.height);
     AppDelegate delegate;
     if (!launchGame(delegate, cl)) return failStart("the game did not start");
+    std::optional<ScriptedPlayer> bot;
+    if (botOpts) bot.emplace(app, *botOpts);
     engine::Director* director = engine::Director::getInstance();
     // Frames run at the director's pace in real time, as in a window: the game's clock, its
     // server replies and its timers then see the same seconds a player would.
@@ -122,8 +161,19 @@ int runHeadless(const desktop::CommandLine& cl, const engine::Size& size, long l
     for (long long i = 0; (frames <= 0 || i < frames) && !g_stopRequested && !director->isEnded(); ++i) {
         if (frames > 0 && i == frames - 1 && !screenshot.empty()) requestScreenshot(screenshot, shot);
         app.step(1);
+        if (bot && bot->update() != ScriptedPlayer::State::Playing) break;
         next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval);
         std::this_thread::sleep_until(next);
+    }
+    if (bot) {
+        if (bot->getState() == ScriptedPlayer::State::Failed)
+            return failStart("bot " + cl.bot + ": " + bot->getFailure());
+        if (bot->getState() == ScriptedPlayer::State::Playing)
+            return failStart("bot " + cl.bot + ": stopped before it was done (" +
+                             std::to_string(bot->getGamesEnded()) + " games ended)");
+        std::printf("lustrax: bot %s: done, %d game(s) started, %d ended\n", cl.bot.c_str(),
+                    bot->getGamesStarted(), bot->getGamesEnded());
+        return 0;
     }
     if (frames <= 0 || screenshot.empty()) return 0;
     return screenshotOutcome(shot, screenshot);
@@ -180,6 +230,20 @@ int main(int argc, char** argv) {
         std::printf("lustrax %s\n", LUSTRAX_VERSION);
         return 0;
     }
+    if (cl.start == "list") {
+        std::fputs(startScreenList().c_str(), stdout);
+        return 0;
+    }
+    if (!cl.start.empty() && !findStartScreen(cl.start)) {
+        std::fprintf(stderr, "lustrax: unknown screen \"%s\" for --start (lustrax --start list shows them)\n",
+                     cl.start.c_str());
+        return kExitUsage;
+    }
+    std::optional<ScriptedPlayer::Options> botOpts;
+    if (!cl.bot.empty()) {
+        botOpts = botOptions(cl, error);
+        if (!botOpts) return failStart(error);
+    }
 
     // Assets.
     fs::path assets;
@@ -208,6 +272,11 @@ int main(int argc, char** argv) {
             return failStart("cannot use \"" + cl.dataDir + "\" as the data folder");
         fs::permissions(cl.dataDir, fs::perms::owner_all, fs::perm_options::replace, ec);
         engine::FileUtils::setWritablePath(fs::absolute(cl.dataDir).string());
+    } else if (botOpts) {
+        const std::string folder = botDataFolder(cl.bot);
+        if (!engine::FileUtils::createDirectories(folder))
+            return failStart("cannot make the bot's data folder " + folder);
+        engine::FileUtils::setWritablePath(folder);
     }
 
     // Where the game finds its server.
@@ -221,7 +290,7 @@ int main(int argc, char** argv) {
     if (cl.headless) {
         const engine::Size size =
             cl.width > 0 ? engine::Size(float(cl.width), float(cl.height)) : engine::defaultWindowSize(0);
-        rc = runHeadless(cl, size, frames, screenshot);
+        rc = runHeadless(cl, size, frames, screenshot, botOpts);
     } else if (!hasDisplay()) {
         rc = failStart(std::string("no display (DISPLAY and WAYLAND_DISPLAY are unset); ") + kHeadlessHint);
     } else {

@@ -138,13 +138,7 @@ void GoogleLoginScene::onClick(engine::Ref*, int tag) {
 }
 
 void GoogleLoginScene::playAsGuest() {
-    ME->szName = "Guest";
-    ME->bGuest = true;
-    // A guest plays without an account: a key left from a sign-out must not post for it.
-    ME->szClientKey.clear();
-    g_szClientKey.clear();
-    ME->readGameData();
-    ME->checkForLevelUp();
+    becomeGuest();
     GameBoardManager::getInstance()->downloadGameBoard();
     openHomeScene();
 }

@@ -1,6 +1,8 @@
 // The scene changes of the loading and sign-in flow.
 #include "scenes/SceneFlow.h"
 
+#include "app/GameState.h"
+#include "app/User.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/services/KeyValueStore.h"
@@ -32,6 +34,16 @@ bool isSignInSceneShownOrComing() {
         }
     }
     return false;
+}
+
+void becomeGuest() {
+    ME->szName = "Guest";
+    ME->bGuest = true;
+    // A guest plays without an account: a key left from a sign-out must not post for it.
+    ME->szClientKey.clear();
+    g_szClientKey.clear();
+    ME->readGameData();
+    ME->checkForLevelUp();
 }
 
 void openTutorial() {

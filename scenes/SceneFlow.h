@@ -15,3 +15,6 @@ void openSignInScene();
 // has already opened it, so its logouted must not slide in a second one).
 bool isSignInSceneShownOrComing();
 void openTutorial();
+// The player becomes the guest with the values the device keeps under "Guest" (level-ups the
+// stored score has earned applied); a key left from a sign-out is dropped.
+void becomeGuest();

@@ -78,7 +78,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadLine{{"--size", "640x1136x2"}, "WIDTHxHEIGHT"}, BadLine{{"--size", "99999x100"}, "WIDTHxHEIGHT"},
         BadLine{{"--frames", "0"}, "--frames wants"}, BadLine{{"--frames", "ten"}, "--frames wants"},
         BadLine{{"--frames", "5s"}, "--frames wants"},
-        BadLine{{"--start", "menu"}, "--start knows only \"game\""},
+        BadLine{{"--start", "../menu"}, "--start wants a screen's name"},
+        BadLine{{"--cycles", "2"}, "--cycles is for the scripted player"},
+        BadLine{{"--bot", "Ann"}, "add --headless"},
+        BadLine{{"--headless", "--bot", "Ann", "--cycles", "-1"}, "--cycles wants"},
+        BadLine{{"--headless", "--bot", "Ann", "--start", "game"}, "leave out --start"},
         BadLine{{"--config-url", "file:///etc/passwd"}, "http:// or https://"},
         BadLine{{"--headless=yes"}, "--headless takes no value"},
         BadLine{{"--frames", "1", "--frames", "2"}, "--frames given twice"}));
@@ -224,7 +228,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Refusal{{"--bogus"}, 2, "unknown option --bogus"}, Refusal{{"--size", "wide"}, 2, "--size wants"},
         Refusal{{"--headless", "--frames", "-3"}, 2, "--frames wants"},
-        Refusal{{"--start", "menu"}, 2, "--start knows only"},
+        Refusal{{"--start", "nowhere"}, 2, "unknown screen \"nowhere\""},
         Refusal{{"--assets", "@work", "--headless", "--frames", "1"}, 1, "is not an asset folder"},
         Refusal{{"--assets", "/nonexistent/lustrax", "--headless"}, 1, "is not an asset folder"}));
 

@@ -1,0 +1,154 @@
+// StartScreens: the table, and the waiting layer that gathers the server's data first.
+#include "scenes/StartScreens.h"
+
+#include <algorithm>
+
+#include "app/GameState.h"
+#include "app/GameTime.h"
+#include "bridge/BridgeCallbacks.h"
+#include "bridge/JNITool.h"
+#include "engine/base/Log.h"
+#include "engine/director/Director.h"
+#include "engine/scene/Scene.h"
+#include "engine/ui/Label.h"
+#include "game/DirectStart.h"
+#include "game/GameBoardManager.h"
+#include "net/HttpTools.h"
+#include "net/ServerApi.h"
+#include "scenes/GoogleLoginScene.h"
+#include "scenes/LoadingScene.h"
+#include "scenes/SceneFlow.h"
+#include "scenes/StartScene.h"
+#include "ui/WidgetFactory.h"
+
+namespace {
+
+void show(engine::Scene* scene) {
+    engine::Director* director = engine::Director::getInstance();
+    if (director->getRunningScene())
+        director->replaceScene(scene);
+    else
+        director->runWithScene(scene);
+}
+
+StartScene* homeLayer(engine::Scene* scene) {
+    for (engine::Node* child : scene->getChildren())
+        if (auto* home = dynamic_cast<StartScene*>(child)) return home;
+    return nullptr;
+}
+
+void openHome(bool withShop) {
+    becomeGuest();
+    if (!g_mApi.empty()) GameBoardManager::getInstance()->downloadGameBoard();
+    engine::Scene* scene = createHomeScene();
+    if (StartScene* home = withShop ? homeLayer(scene) : nullptr) home->startGame();
+    show(scene);
+}
+
+const std::vector<StartScreen> kScreens = {
+    {"loading", "the loading scene: logo, clock, configuration, then sign-in as at a start", false,
+     [](const std::string&) {
+         // Start-up has opened it already.
+         if (!LoadingScene::shown) show(LoadingScene::createScene());
+     }},
+    {"login", "the sign-in scene (guest play, the agreement, the sign-in dialog)", true,
+     [](const std::string&) { show(GoogleLoginScene::createScene()); }},
+    {"home", "the home screen with the status bars, as the guest", true,
+     [](const std::string&) { openHome(false); }},
+    {"shop", "the pre-game powerup shop over the home screen, as the guest", true,
+     [](const std::string&) { openHome(true); }},
+    {"game", "the shared game (its waiting screen until it can be joined)", false,
+     [](const std::string& configUrl) { startSharedGameDirectly(configUrl); }},
+};
+
+// Black, with the step's text, until the server's data is in (or has had its chance).
+class StartScreenLayer : public engine::LayerColor {
+public:
+    static StartScreenLayer* create(const StartScreen& screen, const std::string& configUrl) {
+        auto* layer = new StartScreenLayer();
+        layer->pScreen = &screen;
+        layer->szConfigUrl = configUrl;
+        return engine::makeAutoreleased(layer, [](StartScreenLayer* l) { return l->init(); });
+    }
+
+    bool init() override {
+        if (!initWithColor(engine::Color4B(0, 0, 0, 255))) return false;
+        setName("StartScreenWait");
+        // The clock correction answers the loading step only.
+        SCENEID = SCENE_LOADING;
+        CURRENT_LAYER = this;
+        lblStatus = newLabel(LoadingScene::szNotify[0], "Fonts/ROBOTO-BLACK.TTF",
+                             static_cast<int>(30 * getFitScale()), getX(320), getY(568), this, 1, SCALE_NONE);
+        if (lblStatus) lblStatus->setColor(engine::Color3B(255, 255, 255));
+        return true;
+    }
+
+    void onEnter() override {
+        engine::LayerColor::onEnter();
+        BridgeCallbacks::onSetTimeOffset = [this](int seconds) { offsetReceived(seconds); };
+        JNITool::gojava(kBridgeClassPath, "getTimeOffset", "", 0, 2);
+    }
+
+    void onExit() override {
+        BridgeCallbacks::onSetTimeOffset = nullptr;
+        engine::LayerColor::onExit();
+    }
+
+private:
+    void offsetReceived(int seconds) {
+        BridgeCallbacks::onSetTimeOffset = nullptr;
+        GAMETIME->setOffset(seconds);
+        if (lblStatus) lblStatus->setString(LoadingScene::szNotify[1]);
+        HttpTools::requestGet(szConfigUrl, this,
+                              static_cast<HttpCallback>(&StartScreenLayer::callbackEndpoint));
+    }
+
+    void callbackEndpoint(std::string reply) {
+        rapidjson::Document doc = parseToJson(reply);
+        if (isOkReply(doc))
+            fillApiTable(doc);
+        else
+            engine::log(
+                "--start %s: no configuration from the game server; the screen opens without its data",
+                pScreen->name);
+        pScreen->open(szConfigUrl);
+    }
+
+    const StartScreen* pScreen = nullptr;
+    std::string szConfigUrl;
+    engine::Label* lblStatus = nullptr;
+
+protected:
+    StartScreenLayer() = default;
+};
+
+}  // namespace
+
+const std::vector<StartScreen>& startScreens() { return kScreens; }
+
+const StartScreen* findStartScreen(const std::string& name) {
+    for (const StartScreen& screen : kScreens)
+        if (name == screen.name) return &screen;
+    return nullptr;
+}
+
+std::string startScreenList() {
+    std::string out;
+    for (const StartScreen& screen : kScreens) {
+        std::string name = screen.name;
+        name.resize(std::max<size_t>(name.size() + 2, 10), ' ');
+        out += name + screen.about + "\n";
+    }
+    return out;
+}
+
+void openStartScreen(const StartScreen& screen, const std::string& configUrl) {
+    if (!GAMETIME) GAMETIME = new GameTime(0, 0);
+    if (!screen.needsServer) {
+        screen.open(configUrl);
+        return;
+    }
+    engine::Scene* scene = engine::Scene::create();
+    if (StartScreenLayer* layer = StartScreenLayer::create(screen, configUrl)) scene->addChild(layer);
+    show(scene);
+}

@@ -1,0 +1,49 @@
+// `lustrax --start NAME`: every screen of the table opens by its name, with the server's
+// configuration in when a server answers and without it when none does.
+#include "SignInFixture.h"
+#include "popups/ShopPopup.h"
+#include "scenes/GoogleLoginScene.h"
+#include "scenes/LoadingScene.h"
+#include "scenes/StartScene.h"
+#include "scenes/StartScreens.h"
+
+namespace {
+
+using namespace signintest;
+
+class StartScreensTest : public SignInFixture {
+protected:
+    // The screen's own layer is on stage.
+    bool opened(const std::string& name) {
+        if (name == "loading") return shown<LoadingScene>() != nullptr;
+        if (name == "login") return shown<GoogleLoginScene>() != nullptr;
+        if (name == "home") return shown<StartScene>() != nullptr && !ShopPopup::instance;
+        if (name == "shop")
+            return shown<StartScene>() != nullptr && ShopPopup::instance &&
+                   ShopPopup::instance->eType == SHOP_POWERUP;
+        if (name == "game") return app->findByName("DirectStart") != nullptr;
+        return false;
+    }
+};
+
+TEST_F(StartScreensTest, EveryScreenOpensByItsNameWithOrWithoutAServer) {
+    ASSERT_EQ(findStartScreen("nowhere"), nullptr);
+    startServer();
+    for (bool serverUp : {true, false}) {
+        for (const StartScreen& screen : startScreens()) {
+            SCOPED_TRACE(std::string(screen.name) + (serverUp ? " with a server" : " without one"));
+            open(640, 1136);
+            std::string url = serverUp ? configUrl() : "http://127.0.0.1:1/client/ggs";
+            DesktopPlatform::setConfigUrl(url);
+            EXPECT_EQ(findStartScreen(screen.name), &screen);
+            EXPECT_NE(startScreenList().find(screen.name), std::string::npos);
+            openStartScreen(screen, url);
+            ASSERT_TRUE(pumpUntil([&] { return opened(screen.name); }));
+            if (screen.needsServer) {
+                EXPECT_EQ(!getApi("NewUser").empty(), serverUp) << "the configuration";
+            }
+        }
+    }
+}
+
+}  // namespace
