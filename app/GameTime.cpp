@@ -45,15 +45,22 @@ int GameTime::cyclePosition(long long correctedSecond) {
     return t <= 25 ? t + 120 : t;
 }
 
+long long computeCycleCorrectionMillis(long long serverMillis, long long deviceMillis) {
+    std::tm local = engine::WallClock::localTime(static_cast<std::time_t>(floorDiv(deviceMillis, 1000)));
+    long long zoneShare = ((local.tm_gmtoff % 120) + 120) % 120;
+    // What update() must add to the device's clock (beside the zone's share) to read the server's.
+    long long correction = serverMillis - deviceMillis - zoneShare * 1000;
+    return ((correction % 120'000) + 120'000) % 120'000;
+}
+
+void splitCycleCorrection(long long correctionMillis, int& seconds, int& millis) {
+    long long rounded = floorDiv(correctionMillis + 500, 1000);
+    millis = static_cast<int>(correctionMillis - rounded * 1000);
+    seconds = static_cast<int>(((rounded % 120) + 120) % 120);
+}
+
 int computeCycleOffset(long long serverMillis, long long deviceMillis) {
-    // The device second whose local minute and second update() will read, and the server's
-    // second at that same moment, rounded to the nearest whole second.
-    long long deviceSecond = deviceMillis >= 0 ? deviceMillis / 1000 : -((-deviceMillis + 999) / 1000);
-    long long serverAtDeviceSecond = serverMillis - (deviceMillis - deviceSecond * 1000);
-    long long serverSecond = serverAtDeviceSecond >= 0 ? (serverAtDeviceSecond + 500) / 1000
-                                                       : -((-serverAtDeviceSecond + 499) / 1000);
-    std::tm local = engine::WallClock::localTime(static_cast<std::time_t>(deviceSecond));
-    long long localPart = local.tm_min * 60 + local.tm_sec;
-    long long offset = ((serverSecond - localPart) % 120 + 120) % 120;
-    return static_cast<int>(offset);
+    int seconds = 0, millis = 0;
+    splitCycleCorrection(computeCycleCorrectionMillis(serverMillis, deviceMillis), seconds, millis);
+    return seconds;
 }

@@ -37,3 +37,8 @@ public:
 // (epoch milliseconds) at the device's moment deviceMillis, whatever the device's own error and
 // its time zone (which may be any number of minutes from UTC). Result in 0 .. 119.
 int computeCycleOffset(long long serverMillis, long long deviceMillis);
+// The same to the millisecond: what the clock must add, 0 .. 119 999 ms.
+long long computeCycleCorrectionMillis(long long serverMillis, long long deviceMillis);
+// Splits a correction into the nearest whole seconds (0 .. 119, for setOffset) and the rest
+// (-500 .. 499 ms, for setOffsetMillis).
+void splitCycleCorrection(long long correctionMillis, int& seconds, int& millis);

@@ -2,6 +2,7 @@
 #include "bridge/BridgeCallbacks.h"
 
 #include "app/GameState.h"
+#include "app/GameTime.h"
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
 #include "engine/services/KeyValueStore.h"
@@ -27,6 +28,11 @@ void BridgeCallbacks::setTimeOffset(int seconds) {
     if (onSetTimeOffset) onSetTimeOffset(seconds);
 }
 
+void BridgeCallbacks::setTimeOffsetMillis(int millis) {
+    if (SCENEID != SCENE_LOADING || !GAMETIME) return;
+    GAMETIME->setOffsetMillis(millis);
+}
+
 void BridgeCallbacks::InAppPurchase(int itemId) {
     if (onInAppPurchase)
         onInAppPurchase(itemId);
@@ -50,6 +56,10 @@ void BridgeCallbacks::postLogouted() {
 
 void BridgeCallbacks::postSetTimeOffset(int seconds) {
     engine::MainQueue::shared().post([seconds] { setTimeOffset(seconds); });
+}
+
+void BridgeCallbacks::postSetTimeOffsetMillis(int millis) {
+    engine::MainQueue::shared().post([millis] { setTimeOffsetMillis(millis); });
 }
 
 void BridgeCallbacks::postInAppPurchase(int itemId) {

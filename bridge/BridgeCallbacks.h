@@ -26,6 +26,10 @@ public:
                                        const std::string& url);
     static void logouted();
     static void setTimeOffset(int seconds);
+    // The sub-second part of the correction (-999 .. 999 ms), from a platform that measures it
+    // (the desktop's); it goes straight to GAMETIME, under the same rule as setTimeOffset. The
+    // Java part has no such call: its whole seconds stand alone.
+    static void setTimeOffsetMillis(int millis);
     static void InAppPurchase(int itemId);
     static void stopActivityIndicator();
 
@@ -33,6 +37,7 @@ public:
     static void postGooglePlusLoginSuccess(std::string name, std::string email, std::string url);
     static void postLogouted();
     static void postSetTimeOffset(int seconds);
+    static void postSetTimeOffsetMillis(int millis);
     static void postInAppPurchase(int itemId);
     static void postStopActivityIndicator();
 };

@@ -5,6 +5,7 @@
 
 #include "app/GameState.h"
 #include "app/GameTime.h"
+#include "app/SecondTick.h"
 #include "app/User.h"
 #include "bridge/BridgeCallbacks.h"
 #include "bridge/JNITool.h"
@@ -73,28 +74,27 @@ public:
             fillApiTable(doc);
             GameBoardManager::getInstance()->downloadGameBoard();
         }
-        schedule(&DirectStartLayer::waitThread, 0.25f);
+        SecondTick::start(this, [this](int cycleSecond) { waitThread(cycleSecond); });
     }
 
-    // Opens the game once the board has arrived (or has had its chance) and the game can be
-    // joined; between games it fetches the next board at cycle second 140, as the main scene does.
-    void waitThread(float dt) {
-        fWaited += dt;
-        GAMETIME->update();
-        int s = GAMETIME->nCycleTime;
-        bool boardSettled = GameBoardManager::getInstance()->bLoaded || fWaited > 5.0f || g_mApi.empty();
+    // Every corrected second: opens the game once the board has arrived (or has had five seconds)
+    // and the game can be joined; between games it fetches the next board at cycle second 140, as
+    // the main scene does.
+    void waitThread(int s) {
+        ++nWaitedSeconds;
+        bool boardSettled = GameBoardManager::getInstance()->bLoaded || nWaitedSeconds > 5 || g_mApi.empty();
         if (isJoinableSecond(s)) {
             if (!boardSettled) {
                 setStatus("Getting the board...");
                 return;
             }
-            unschedule(&DirectStartLayer::waitThread);
+            SecondTick::stop(this);
             engine::Director::getInstance()->replaceScene(GameScene::createScene());
             return;
         }
         if (s >= 140 && !bNextRequested && !g_mApi.empty()) {
             bNextRequested = true;
-            fWaited = 0;
+            nWaitedSeconds = 0;
             GameBoardManager::getInstance()->downloadGameBoard();
         }
         char text[64];
@@ -108,7 +108,7 @@ public:
 
     std::string szConfigUrl;
     engine::Label* lblStatus = nullptr;
-    float fWaited = 0;
+    int nWaitedSeconds = 0;
     bool bNextRequested = false;
 
 protected:

@@ -1,15 +1,92 @@
 // ClockCorrection: the offset between the device clock and the game server's.
 #include "platform/ClockCorrection.h"
 
+#include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "app/GameTime.h"
 #include "bridge/BridgeCallbacks.h"
 #include "engine/base/Log.h"
-#include "engine/base/WallClock.h"
 #include "engine/services/HttpClient.h"
 #include "net/ServerApi.h"
 #include "platform/DesktopSettings.h"
+
+namespace {
+
+struct Sample {
+    long long serverMillis;  // the server's clock as it answered
+    long long sentAt, receivedAt;
+    long long roundTrip() const { return receivedAt - sentAt; }
+};
+
+// One measurement in progress; the chain of replies holds it.
+struct Measurement {
+    std::string url;
+    std::vector<Sample> samples;
+    int attempts = 0;
+};
+
+void useDeviceClock(const std::string& why) {
+    engine::log("getTimeOffset: server time unavailable (%s); using the device clock", why.c_str());
+    BridgeCallbacks::postSetTimeOffset(0);
+}
+
+void finish(const Measurement& m) {
+    const Sample* best = &m.samples.front();
+    for (const Sample& s : m.samples)
+        if (s.roundTrip() < best->roundTrip()) best = &s;
+    // The server read its clock about half way through the round trip.
+    long long serverNow = best->serverMillis + best->roundTrip() / 2;
+    int seconds = 0, millis = 0;
+    splitCycleCorrection(computeCycleCorrectionMillis(serverNow, best->receivedAt), seconds, millis);
+    engine::log(
+        "getTimeOffset: best of %zu samples: server %lld ms at device %lld ms (device %+lld ms), "
+        "round trip %lld ms; offset %d s %+d ms",
+        m.samples.size(), serverNow, best->receivedAt, best->receivedAt - serverNow, best->roundTrip(),
+        seconds, millis);
+    // The part first, so that both are in place when the seconds reach the loading scene.
+    BridgeCallbacks::postSetTimeOffsetMillis(millis);
+    BridgeCallbacks::postSetTimeOffset(seconds);
+}
+
+void sendSample(std::shared_ptr<Measurement> m) {
+    engine::HttpRequest request;
+    request.url = m->url;
+    request.connectTimeoutSeconds = 5;
+    request.readTimeoutSeconds = 10;
+    request.maxBodyBytes = 4096;
+    engine::HttpClient::shared().send(request, [m](const engine::HttpResponse& response) {
+        std::optional<long long> serverMillis;
+        if (response.succeeded && response.responseCode == 200) {
+            rapidjson::Document doc = parseToJson(response.body);
+            if (isOkReply(doc)) serverMillis = jsonInt64(doc, "t");
+        }
+        if (!serverMillis) {
+            // One lost sample does not lose the others; with none, the server is away.
+            std::string why = response.succeeded ? "bad reply" : response.errorText;
+            if (m->samples.empty())
+                useDeviceClock(why);
+            else
+                finish(*m);
+            return;
+        }
+        // A device clock stepped during the sample (a negative round trip) makes it worthless.
+        Sample sample{*serverMillis, response.startedAtMillis, response.finishedAtMillis};
+        if (sample.roundTrip() >= 0) m->samples.push_back(sample);
+        ++m->attempts;
+        bool enough = m->attempts >= ClockCorrection::kSamples && !m->samples.empty();
+        if (!enough && m->attempts < 2 * ClockCorrection::kSamples)
+            sendSample(m);
+        else if (m->samples.empty())
+            useDeviceClock("the device clock kept jumping");
+        else
+            finish(*m);
+    });
+}
+
+}  // namespace
 
 void ClockCorrection::measure() {
     const std::string& url = DesktopSettings::current().timeUrl;
@@ -18,31 +95,7 @@ void ClockCorrection::measure() {
         BridgeCallbacks::postSetTimeOffset(0);
         return;
     }
-    engine::HttpRequest request;
-    request.url = url;
-    request.connectTimeoutSeconds = 5;
-    request.readTimeoutSeconds = 10;
-    long long sentAt = engine::WallClock::nowMillis();
-    engine::HttpClient::shared().send(request, [sentAt](const engine::HttpResponse& response) {
-        long long receivedAt = engine::WallClock::nowMillis();
-        std::optional<long long> serverMillis;
-        if (response.succeeded && response.responseCode == 200) {
-            rapidjson::Document doc = parseToJson(response.body);
-            if (isOkReply(doc)) serverMillis = jsonInt64(doc, "t");
-        }
-        if (!serverMillis) {
-            engine::log("getTimeOffset: server time unavailable (%s); using the device clock",
-                        response.succeeded ? "bad reply" : response.errorText.c_str());
-            BridgeCallbacks::postSetTimeOffset(0);
-            return;
-        }
-        // The server read its clock about half way through the round trip.
-        long long roundTrip = receivedAt - sentAt;
-        if (roundTrip < 0) roundTrip = 0;
-        long long serverNow = *serverMillis + roundTrip / 2;
-        int offset = computeCycleOffset(serverNow, receivedAt);
-        engine::log("getTimeOffset: server %lld ms, device %lld ms, round trip %lld ms, offset %d", serverNow,
-                    receivedAt, roundTrip, offset);
-        BridgeCallbacks::postSetTimeOffset(offset);
-    });
+    auto m = std::make_shared<Measurement>();
+    m->url = url;
+    sendSample(m);
 }

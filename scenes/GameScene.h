@@ -1,6 +1,6 @@
 // GameScene: one shared game. Deals the seeded board, takes touches, runs specials, bonus mode,
 // powerups, hints and board repair, the HUD and the game timer, and hands the result on at cycle
-// second 109.
+// second 109 of the corrected clock, in the first frame of that second.
 //
 // The implementation is split by concern:
 //   GameSceneDeal.cpp     cell points, deal, start, collapse and refill
@@ -51,7 +51,8 @@ public:
     void createGemEnergy();
     void createTimeView();
     void createPowerupView();
-    void timeThread(float dt);
+    // The game timer: called by SecondTick on every corrected second, from the build on.
+    void timeThread(int cycleSecond);
     void onKeyReleased(engine::KeyCode key, engine::Event* event) override;
     void onOk(int tag) override;
     void onCancel(int tag) override;
@@ -186,4 +187,7 @@ private:
     engine::Node* pFlame = nullptr;  // the bonus-mode flame layer while it lasts
     bool bBlackHoleEnding = false;   // the black hole's first end step has run
     bool bGameOver = false;
+    // GAMETIME->nCorrectedSecond at which this game ends: cycle second 109 of the cycle it was
+    // opened in, so a game away from the stage for cycles still ends when it comes back.
+    long long nEndSecond = 0;
 };

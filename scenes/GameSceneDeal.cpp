@@ -5,6 +5,7 @@
 #include "app/Clock.h"
 #include "app/GameState.h"
 #include "app/GameTime.h"
+#include "app/SecondTick.h"
 #include "engine/base/Log.h"
 #include "game/BoardRules.h"
 #include "game/GameBoardManager.h"
@@ -43,12 +44,18 @@ void GameScene::initGame() {
     nScore = 0;
     nGem = 0;
     GAMETIME->update();
+    nEndSecond = GAMETIME->nCorrectedSecond + (GAME_END_SECOND - GAMETIME->nCycleTime);
     nEnergy = 0;
     bBonusMode = false;
     nPendingEffects = 0;
     nCombo = 0;
     nLastCrushSecond = 0;
     updateGemEnergy(0);
+
+    // The timer runs from the build, not from the end of the deal, so that the end second is
+    // never late, whatever the deal is doing then.
+    engine::log("timeThread");
+    SecondTick::start(this, [this](int cycleSecond) { timeThread(cycleSecond); });
 
     getZigZagGemMat();
     nArrangedGems = 0;
@@ -84,8 +91,6 @@ void GameScene::startGame() {
     nIdleSeconds = 0;
     engine::log("hintThread");
     schedule(&GameScene::hintThread, 1.0f);
-    engine::log("timeThread");
-    schedule(&GameScene::timeThread, 1.0f);
     engine::log("energyThread");
     schedule(&GameScene::energyThread, 0.5f);
     if (!g_vPowerUp.empty()) {

@@ -1,13 +1,16 @@
 // GameScene: building the scene (background from the seed, board plate, bars, energy bar, timer
 // and powerup stock labels), the game timer that ends every game at cycle second 109, and the
 // back key's quit alert.
+#include <algorithm>
 #include <cstdio>
 
 #include "app/Clock.h"
 #include "app/GameState.h"
 #include "app/GameTime.h"
+#include "app/SecondTick.h"
 #include "app/User.h"
 #include "engine/base/Log.h"
+#include "engine/base/WallClock.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
 #include "engine/render/Animation.h"
@@ -191,22 +194,28 @@ void GameScene::setLabelNumber(engine::Label* label, int value) {
 
 void GameScene::showTimeLabel(int cycleSecond) {
     if (!lblTime) return;
-    int left = GAME_END_SECOND - cycleSecond;
+    // A game opened after its end shows no time left, not a negative one.
+    int left = std::max(0, GAME_END_SECOND - cycleSecond);
     char text[16];
     snprintf(text, sizeof text, "%02d:%02d", left / 60, left % 60);
     lblTime->setString(text);
 }
 
-void GameScene::timeThread(float) {
-    GAMETIME->update();
-    int s = GAMETIME->nCycleTime;
+void GameScene::timeThread(int cycleSecond) {
+    int s = cycleSecond;
     nGameTime = s;
     engine::log("Game Time: %d", s);
-    showTimeLabel(s);
-    if (s > GAME_END_SECOND - 1) {
-        unschedule(&GameScene::timeThread);
+    // The cycle second repeats every 120 s; the running count does not, so a game that comes
+    // back to the stage cycles later ends at once instead of playing its old board on.
+    long long now = GAMETIME->nCorrectedSecond;
+    bool over = now >= nEndSecond;
+    showTimeLabel(over ? GAME_END_SECOND : s);
+    if (over) {
+        SecondTick::stop(this);
         bGameOver = true;
         bRunning = false;
+        engine::log("Game over: corrected second %lld (end %lld), device clock %lld ms", now, nEndSecond,
+                    engine::WallClock::nowMillis());
         removeAllGems();
         stopAllActions();
         unscheduleAllCallbacks();

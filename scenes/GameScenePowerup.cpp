@@ -1,5 +1,6 @@
 // GameScene: the powerup queue and its placement every 5 s, and the four powerup effects
 // (bomb, colour splash, black hole, sort).
+#include <algorithm>
 #include <cmath>
 
 #include "app/Clock.h"
@@ -148,6 +149,8 @@ void GameScene::colorSplashEffect(std::vector<Matrix>* list, Gem* gem) {
         } while (excluded(cx, cy));
         for (const Matrix& m : colorSplashCells(cx, cy, excluded)) {
             Gem* target = arrGem[m.x][m.y];
+            // A powerup painted over is no longer on the board.
+            if (target->getType() == TYPE_POWERUP) nPowerupsOnBoard = std::max(0, nPowerupsOnBoard - 1);
             target->convertToNormal(color);
             target->moveToMyPos();
         }

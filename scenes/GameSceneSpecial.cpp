@@ -142,10 +142,18 @@ void GameScene::showSpecialEffect(int x, int y, GemSpecial kind) {
     }
 }
 
+namespace {
+// Combos count seconds of the corrected clock, so that they tick over at the same instant for
+// every player, as the game timer does.
+int correctedSecondOfMinute() {
+    GAMETIME->update();
+    return static_cast<int>(((GAMETIME->nCorrectedSecond % 60) + 60) % 60);
+}
+}  // namespace
+
 void GameScene::detectBonusMode() {
     if (!bBonusMode) {
-        GAMETIME->update();
-        int sec = GAMETIME->nSecond;
+        int sec = correctedSecondOfMinute();
         int now = sec == 0 ? 60 : sec;
         if (now - nLastCrushSecond > 1) nCombo = 0;
         nCombo += 1;
@@ -154,7 +162,7 @@ void GameScene::detectBonusMode() {
     char sound[64];
     snprintf(sound, sizeof sound, "Sound/gem_crush_%d.mp3", nCombo);
     playEffect(sound);
-    nLastCrushSecond = GAMETIME->nSecond;
+    nLastCrushSecond = correctedSecondOfMinute();
 }
 
 void GameScene::showFlame() {

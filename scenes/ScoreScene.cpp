@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "app/GameState.h"
-#include "app/GameTime.h"
 #include "app/LifeManager.h"
+#include "app/SecondTick.h"
 #include "app/User.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
@@ -39,19 +39,17 @@ bool ScoreScene::init() {
     snprintf(text, sizeof text, "Gems: %d", ResultScene::nGem);
     if (auto* gems = newLabel(text, "Fonts/ROBOTO-BLACK.TTF", 40, getX(320), getY(600), this, 1, 3))
         gems->setColor(engine::Color3B(255, 255, 255));
-    schedule(&ScoreScene::nextGameThread, 1.0f);
+    SecondTick::start(this, [this](int cycleSecond) { nextGameThread(cycleSecond); });
     return true;
 }
 
-void ScoreScene::nextGameThread(float) {
-    GAMETIME->update();
-    int s = GAMETIME->nCycleTime;
+void ScoreScene::nextGameThread(int s) {
     if (s >= 140 && !bNextRequested) {
         bNextRequested = true;
         if (!g_mApi.empty()) GameBoardManager::getInstance()->downloadGameBoard();
     }
     if (bNextRequested && isJoinableSecond(s)) {
-        unschedule(&ScoreScene::nextGameThread);
+        SecondTick::stop(this);
         startNextGame();
     }
 }

@@ -14,7 +14,8 @@ public:
     static engine::Scene* createScene();
     static ScoreScene* create();
     bool init() override;
-    void nextGameThread(float dt);
+    // Every corrected second: the next board at 140, the next game from 26.
+    void nextGameThread(int cycleSecond);
     // The next game for a life, or home when none is left.
     void startNextGame();
 

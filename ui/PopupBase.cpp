@@ -1,6 +1,8 @@
 // PopupBase: opening, the bounce, the outside-tap and back-key rules and closing.
 #include "ui/PopupBase.h"
 
+#include <algorithm>
+
 #include "engine/actions/CompositeActions.h"
 #include "engine/actions/IntervalActions.h"
 #include "engine/base/Log.h"
@@ -39,6 +41,7 @@ bool PopupBase::initWithLayer(engine::Node* parent, const std::string& backgroun
 
     if (modal) {
         ++TOTAL_POPUPS;
+        bCounted = true;
         engine::log("Popup Added: %d", TOTAL_POPUPS);
         REMOVE_BACK_KEY = false;
     }
@@ -64,6 +67,16 @@ void PopupBase::onEnter() {
 }
 
 void PopupBase::onExit() { engine::LayerColor::onExit(); }
+
+void PopupBase::cleanup() {
+    if (bCounted) {
+        bCounted = false;
+        TOTAL_POPUPS = std::max(0, TOTAL_POPUPS - 1);
+        CNT_POPUP = 0;
+        engine::log("Popup Removed: %d", TOTAL_POPUPS);
+    }
+    engine::LayerColor::cleanup();
+}
 
 bool PopupBase::onTouchBegan(engine::Touch*, engine::Event*) { return true; }
 
@@ -95,6 +108,7 @@ void PopupBase::onKeyReleased(engine::KeyCode key, engine::Event*) {
 }
 
 void PopupBase::onCancel(bool byBackKey) {
+    bCounted = false;
     --TOTAL_POPUPS;
     if (TOTAL_POPUPS < 0) TOTAL_POPUPS = 0;
     REMOVE_BACK_KEY = byBackKey;

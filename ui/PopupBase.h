@@ -26,6 +26,8 @@ public:
 
     void onEnter() override;
     void onExit() override;
+    // Torn down with its scene (a game that ends under its quit alert): the count goes too.
+    void cleanup() override;
     bool onTouchBegan(engine::Touch* touch, engine::Event* event) override;
     void onTouchMoved(engine::Touch* touch, engine::Event* event) override;
     void onTouchEnded(engine::Touch* touch, engine::Event* event) override;
@@ -51,4 +53,5 @@ protected:
 
 private:
     bool bListening = false;
+    bool bCounted = false;  // in TOTAL_POPUPS until onCancel or cleanup
 };

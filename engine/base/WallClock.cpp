@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 
 namespace engine {
 namespace {
@@ -13,9 +14,17 @@ std::atomic<long long> g_systemShiftMillis{0};
 std::atomic<bool> g_hasOffset{false};
 std::atomic<int> g_offsetMinutes{0};
 
+long long processShiftMillis() {
+    static const long long shift = [] {
+        const char* text = std::getenv("LUSTRAX_TEST_CLOCK_SHIFT_MS");
+        return text && *text ? std::strtoll(text, nullptr, 10) : 0LL;
+    }();
+    return shift;
+}
+
 long long systemMillis() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + processShiftMillis();
 }
 }  // namespace
 

@@ -1,5 +1,7 @@
 // The wall clock the game reads instead of time() and localtime(): the system's by default,
-// fixed and steppable in tests, with a settable local time zone offset.
+// fixed and steppable in tests, with a settable local time zone offset. Tests that run whole
+// processes give one a wrong device clock with LUSTRAX_TEST_CLOCK_SHIFT_MS (milliseconds, may be
+// negative or fractional seconds' worth), as a phone whose clock is off would have.
 #pragma once
 #include <ctime>
 

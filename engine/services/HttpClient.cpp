@@ -15,6 +15,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/MainQueue.h"
+#include "engine/base/WallClock.h"
 
 namespace engine {
 namespace {
@@ -34,6 +35,7 @@ struct Transfer {
     std::string body;
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    long long startedAtMillis = 0;
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -181,6 +183,8 @@ struct HttpClient::Impl {
         curl_multi_remove_handle(multi, easy);
         if (!transfer) return;
         HttpResponse response;
+        response.finishedAtMillis = WallClock::nowMillis();
+        response.startedAtMillis = transfer->startedAtMillis;
         response.tag = transfer->request.tag;
         long code = 0;
         curl_easy_getinfo(easy, CURLINFO_RESPONSE_CODE, &code);
@@ -221,6 +225,7 @@ struct HttpClient::Impl {
                     failWithoutTransfer(id, request, "cannot start the transfer");
                     continue;
                 }
+                transfer->startedAtMillis = WallClock::nowMillis();
                 active[id] = std::move(transfer);
             }
             for (unsigned long id : dropping) {

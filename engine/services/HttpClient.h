@@ -28,6 +28,10 @@ struct HttpResponse {
     std::string body;        // body bytes (may be empty)
     std::string errorText;   // transport error when !succeeded
     std::string tag;         // copied from the request
+    // WallClock milliseconds when the worker started the transfer and when it finished: the
+    // round trip without the wait for the main loop (clock correction).
+    long long startedAtMillis = 0;
+    long long finishedAtMillis = 0;
 };
 
 class HttpClient {

@@ -24,9 +24,11 @@ public:
         g_mApi.clear();
     }
 
-    // Steps frames (letting replies arrive) until a game scene runs, at most `seconds`.
+    // Steps frames and the wall clock with them (letting replies arrive) until a game scene
+    // runs, at most `seconds`.
     GameScene* waitForGame(float seconds) {
         for (float t = 0; t < seconds; t += 0.05f) {
+            app->advanceWallClock(0.05);
             app->step(5, 0.01f);
             if (auto* g = app->findByType<GameScene>()) return g;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

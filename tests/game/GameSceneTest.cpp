@@ -2,6 +2,7 @@
 // combo and bonus mode, energy, powerups, repair, hints and the game timer.
 #include <set>
 
+#include "engine/services/Audio.h"
 #include "engine/ui/Label.h"
 #include "game/BoardRules.h"
 #include "scenes/ResultScene.h"
@@ -66,8 +67,14 @@ TEST_F(DealTest, TheDealLasts56TicksAndThe57thStartsTheGame) {
 TEST_F(DealTest, WithoutABoardTheDealIsRandomOnBackground1) {
     openRunningGame();
     EXPECT_EQ(game->getBackgroundNumber(), 1);
+    std::set<int> colours;
     for (int x = 0; x < 7; x++)
-        for (int y = 0; y < 8; y++) EXPECT_GE(gem(x, y)->getGemColor(), COLOR_BLUE);
+        for (int y = 0; y < 8; y++) {
+            EXPECT_GE(gem(x, y)->getGemColor(), COLOR_BLUE);
+            EXPECT_LE(gem(x, y)->getGemColor(), COLOR_PINK);
+            colours.insert(gem(x, y)->getGemColor());
+        }
+    EXPECT_GE(colours.size(), 4u) << "56 random gems of five colours";
 }
 
 TEST_F(DealTest, MalformedSeedLeavesTheBoardUnavailable) {
@@ -581,6 +588,35 @@ TEST_F(PowerupTest, NeverMoreThanFivePowerupsOnTheBoard) {
     EXPECT_EQ(g_vPowerUp.size(), 3u);
 }
 
+TEST_F(PowerupTest, AColourSplashThatPaintsOverPowerupsLowersTheirCount) {
+    int seedsWithPowerupsPaintedOver = 0;
+    for (long seed = 1; seed <= 11; seed++) {
+        ME->nPowerup[POWERUP_BOMB] = 4;
+        ME->nPowerup[POWERUP_COLOR] = 1;
+        seedRandom(seed);
+        openRunningGame();
+        app->advance(30.0f, 0.05f);  // the five-second placements
+        Gem* splash = nullptr;
+        for (int x = 0; x < 7; x++)
+            for (int y = 0; y < 8; y++)
+                if (gem(x, y)->getType() == TYPE_POWERUP && gem(x, y)->getPowerUp() == POWERUP_COLOR)
+                    splash = gem(x, y);
+        if (splash) {
+            int before = countType(game, TYPE_POWERUP);
+            ASSERT_EQ(game->getPowerupsOnBoard(), before) << "seed " << seed;
+            Matrix at = splash->getMatrixPos();
+            tapCell(at.x, at.y);
+            step(60);
+            int after = countType(game, TYPE_POWERUP);
+            EXPECT_EQ(game->getPowerupsOnBoard(), after) << "seed " << seed;
+            if (after < before - 1) seedsWithPowerupsPaintedOver++;
+        }
+        TearDown();
+        SetUp();
+    }
+    EXPECT_GT(seedsWithPowerupsPaintedOver, 0) << "no seed tried the case";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Repair and hints
 
@@ -683,18 +719,27 @@ TEST_F(HintTest, MarkersAfterSixIdleSecondsUntilTheNextCrush) {
 
 using TimerTest = GameFixture;
 
-TEST_F(TimerTest, TheLabelCountsDownToCycleSecond109) {
+TEST_F(TimerTest, TheLabelCountsDownToCycleSecond109AndTheLastSecondsSound) {
     struct Case {
         int cycle;
         const char* label;
+        bool tenSecondSound;
     };
-    const Case cases[] = {{26, "01:23"}, {99, "00:10"}, {100, "00:09"}, {108, "00:01"}};
+    const Case cases[] = {
+        {26, "01:23", false}, {99, "00:10", false}, {100, "00:09", true}, {108, "00:01", true}};
+    g_bEffect = true;
     openRunningGame();
     for (const Case& c : cases) {
         setCycleSecond(c.cycle);
-        app->advance(1.0f, 0.01f);
+        unsigned before = engine::Audio::shared().effectsPlayed();
+        step();  // the first frame of the second
         ASSERT_NE(game->getTimeLabel(), nullptr);
         EXPECT_EQ(game->getTimeLabel()->getString(), c.label) << c.cycle;
+        bool sounded = engine::Audio::shared().effectsPlayed() > before &&
+                       engine::Audio::shared().lastEffect() == "Sound/10secs.mp3";
+        EXPECT_EQ(sounded, c.tenSecondSound) << c.cycle;
+        app->advance(0.9f, 0.01f);
+        EXPECT_EQ(game->getTimeLabel()->getString(), c.label) << "one change per second";
     }
 }
 
@@ -739,24 +784,62 @@ TEST_F(TimerTest, TheGameEndsOnTimeWhileAnEffectPlays) {
     openRunningGame();
     gem(3, 4)->setType(TYPE_SPECIAL);
     gem(3, 4)->setSpecial(SPECIAL_PLASMA);
-    // Find the phase of the 1 s timer, then touch the plasma 0.2 s before its next tick.
-    engine::LogCapture logs;
-    for (int i = 0; i < 120 && !logs.contains("Game Time:"); i++) step();
-    ASSERT_TRUE(logs.contains("Game Time:"));
-    step(78);
+    // The plasma's effect (0.3 s) is still playing when the clock reaches the end second.
+    app->setWallClock(epochForCycle(108));
+    step();
+    app->advanceWallClock(0.9);
     tapCell(3, 4);
     ASSERT_EQ(game->getPendingEffects(), 1);
-    setCycleSecond(109);
+    ResultScene::nScore = -1;
+    app->advanceWallClock(0.1);
+    step();
+    EXPECT_EQ(ResultScene::nScore, 50) << "handed over in the first frame of second 109, the touch only: "
+                                          "the effect's collapse never came";
     app->advance(1.0f, 0.01f);
     EXPECT_EQ(app->findByType<GameScene>(), nullptr);
-    EXPECT_EQ(ResultScene::nScore, 50);  // the touch only: the effect's collapse never came
 }
 
 TEST_F(TimerTest, AGameOpenedTooLateEndsOnItsFirstTick) {
     setCycleSecond(115);
     openRunningGame();
-    app->advance(1.0f, 0.01f);
+    ResultScene::nScore = -1;
+    app->advanceWallClock(1.0);
+    step();
     EXPECT_EQ(ResultScene::nScore, 0);
+    EXPECT_EQ(game->getTimeLabel()->getString(), "00:00");
+    app->advance(1.0f, 0.01f);
+    EXPECT_NE(app->findByType<ScoreScene>(), nullptr);
+}
+
+TEST_F(TimerTest, AGameBackCyclesAfterItsEndEndsInTheFirstFrame) {
+    // The machine slept (no frames) from cycle second 40 to second 50 of the next cycle, when the
+    // cycle second alone would say the game still runs.
+    setCycleSecond(40);
+    openRunningGame();
+    paintNoGroups();
+    paintPink({Matrix(3, 3), Matrix(3, 4), Matrix(3, 5)});
+    tapCell(3, 3);
+    ResultScene::nScore = -1;
+    app->advanceWallClock(130.0);
+    step();
+    EXPECT_EQ(ResultScene::nScore, game->getScore());
+    app->advance(1.0f, 0.01f);
+    EXPECT_EQ(app->findByType<GameScene>(), nullptr);
+}
+
+TEST_F(TimerTest, AFrameLateAcrossTheEndEndsTheGameOnce) {
+    setCycleSecond(107);
+    openRunningGame();
+    engine::LogCapture logs;
+    app->advanceWallClock(3.5);  // 107 -> 110 in one frame
+    step();
+    app->advanceWallClock(1.0);
+    app->advance(1.0f, 0.01f);
+    size_t ends = 0;
+    for (const std::string& line : logs.lines()) ends += line.rfind("Game over:", 0) == 0;
+    EXPECT_EQ(ends, 1u);
+    EXPECT_FALSE(logs.contains("Game Time: 108"));
+    EXPECT_FALSE(logs.contains("Game Time: 109"));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -776,6 +859,24 @@ TEST_F(BackKeyTest, OnePressAsksToQuitTheNextClosesOnlyTheAlert) {
     EXPECT_EQ(app->findByType<AlertView>(), nullptr);
     EXPECT_EQ(PopupBase::TOTAL_POPUPS, 0);
     EXPECT_NE(app->findByType<GameScene>(), nullptr);
+    app->pressBack();
+    EXPECT_NE(app->findByType<AlertView>(), nullptr);
+}
+
+TEST_F(BackKeyTest, AQuitAlertThatLeavesWithTheEndedGameTakesItsCount) {
+    PopupBase::initPopupBase();
+    openRunningGame();
+    app->pressBack();
+    ASSERT_NE(app->findByType<AlertView>(), nullptr);
+    ASSERT_EQ(PopupBase::TOTAL_POPUPS, 1);
+    setCycleSecond(109);
+    app->advance(1.0f, 0.01f);
+    ASSERT_EQ(app->findByType<GameScene>(), nullptr);
+    EXPECT_EQ(PopupBase::TOTAL_POPUPS, 0);
+    // The next game still offers to quit.
+    setCycleSecond(26, 1);
+    app->director()->replaceScene(GameScene::createScene());
+    app->advance(1.0f, 0.01f);
     app->pressBack();
     EXPECT_NE(app->findByType<AlertView>(), nullptr);
 }

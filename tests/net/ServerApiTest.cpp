@@ -155,34 +155,37 @@ struct UrlCase {
     std::string url, expected;
 };
 
-const std::string K = "0123456789abcdef0123456789abcdef";
+// A key with characters that a query must escape, so that a key sent as it is shows.
+const std::string K = "0123456789abcdef+/=&";
+const std::string KE = "0123456789abcdef%2b%2f%3d%26";
 
 TEST_F(ApiTable, CatalogueQueryFormats) {
     for (const char* name : API_NAMES) g_mApi[name] = {std::string("http://h/") + name};
     const UrlCase cases[] = {
-        {"CheckUser", urlCheckUser(K), "http://h/CheckUser?v=17&k=" + K},
+        {"CheckUser", urlCheckUser(K), "http://h/CheckUser?v=17&k=" + KE},
         {"NewUser", urlNewUser("Ann B", "a@b.c"), "http://h/NewUser?n=Ann%20B&e=a%40b%2ec"},
-        {"GetGame", urlGetGame(K), "http://h/GetGame?k=" + K},
-        {"SetTagline", urlSetTagline(K, "hi & bye"), "http://h/SetTagline?v=17&k=" + K + "&m=hi%20%26%20bye"},
+        {"GetGame", urlGetGame(K), "http://h/GetGame?k=" + KE},
+        {"SetTagline", urlSetTagline(K, "hi & bye"),
+         "http://h/SetTagline?v=17&k=" + KE + "&m=hi%20%26%20bye"},
         {"SetProfileImage", urlSetProfileImage(K, "http://p/x.png"),
-         "http://h/SetProfileImage?k=" + K + "&url=http%3a%2f%2fp%2fx%2epng"},
+         "http://h/SetProfileImage?k=" + KE + "&url=http%3a%2f%2fp%2fx%2epng"},
         {"AddFriendByName", urlAddFriendByName(K, "Bo&k=1"),
-         "http://h/AddFriendByName?k=" + K + "&f=Bo%26k%3d1"},
-        {"RemoveFriend", urlRemoveFriend(K, "Bo"), "http://h/RemoveFriend?k=" + K + "&f=Bo"},
-        {"GetFriends", urlGetFriends(K), "http://h/GetFriends?k=" + K},
-        {"GetFriendData", urlGetFriendData(K, "Bo"), "http://h/GetFriendData?k=" + K + "&f=Bo"},
+         "http://h/AddFriendByName?k=" + KE + "&f=Bo%26k%3d1"},
+        {"RemoveFriend", urlRemoveFriend(K, "Bo"), "http://h/RemoveFriend?k=" + KE + "&f=Bo"},
+        {"GetFriends", urlGetFriends(K), "http://h/GetFriends?k=" + KE},
+        {"GetFriendData", urlGetFriendData(K, "Bo"), "http://h/GetFriendData?k=" + KE + "&f=Bo"},
         {"GetLeaderboardExtras", urlGetLeaderboardExtras("Ann"), "http://h/GetLeaderboardExtras?n=Ann"},
         {"AddTaglineBanByName", urlAddTaglineBanByName(K, "Bo"),
-         "http://h/AddTaglineBanByName?k=" + K + "&f=Bo"},
-        {"GetTaglineBans", urlGetTaglineBans(K), "http://h/GetTaglineBans?k=" + K},
-        {"RemoveTaglineBan", urlRemoveTaglineBan(K, "Bo"), "http://h/RemoveTaglineBan?k=" + K + "&f=Bo"},
+         "http://h/AddTaglineBanByName?k=" + KE + "&f=Bo"},
+        {"GetTaglineBans", urlGetTaglineBans(K), "http://h/GetTaglineBans?k=" + KE},
+        {"RemoveTaglineBan", urlRemoveTaglineBan(K, "Bo"), "http://h/RemoveTaglineBan?k=" + KE + "&f=Bo"},
         {"ReportPlayer name", urlReportPlayer(K, "Bo", false),
-         "http://h/ReportPlayer?k=" + K + "&name=Bo&bad=name"},
+         "http://h/ReportPlayer?k=" + KE + "&name=Bo&bad=name"},
         {"ReportPlayer tagline", urlReportPlayer(K, "Bo", true),
-         "http://h/ReportPlayer?k=" + K + "&name=Bo&bad=tagline"},
+         "http://h/ReportPlayer?k=" + KE + "&name=Bo&bad=tagline"},
         {"PostScore", urlPostScore(), "http://h/PostScore"},
         {"PostScore body", bodyPostScore("Ann", K, "de", "go go", 1234, 56, 3),
-         "n=Ann&k=" + K + "&c=de&t=go%20go&s=1234&as=0&ac=56&bn=0&l=&a=&r=3"},
+         "n=Ann&k=" + KE + "&c=de&t=go%20go&s=1234&as=0&ac=56&bn=0&l=&a=&r=3"},
         {"GetResults", urlGetResults(2), "http://h/GetResults?r=2"},
     };
     for (const UrlCase& c : cases) EXPECT_EQ(c.url, c.expected) << c.name;

@@ -3,6 +3,7 @@
 // links opened through a program (no shell) and screenshot sharing.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -79,6 +80,57 @@ TEST_F(DesktopPlatformTest, TimeOffsetFromTheServerClockMakesTheCyclesAgree) {
     clock.update();
     int t = static_cast<int>((serverMillis / 1000) % 120);
     EXPECT_EQ(clock.nCycleTime, t <= 25 ? t + 120 : t);
+}
+
+TEST_F(DesktopPlatformTest, TimeOffsetToTheMillisecondFromTheSampleWithTheShortestRoundTrip) {
+    testsupport::TestHttpServer server;
+    ASSERT_TRUE(server.start());
+    // The device is 1 min 2.345 s slow at UTC-3:30. Each sample spends `out` ms on the way to the
+    // server and `back` ms on the way home (the device clock stands still otherwise); only the
+    // quick one is symmetric, the others would put the server's reading tens of ms off.
+    const long long errorMillis = -62'345;
+    const long long start = 1700000000LL * 1000 + 640;
+    engine::WallClock::setFixedMillis(start + errorMillis);
+    engine::WallClock::setUtcOffsetMinutes(-210);
+    struct Leg {
+        long long out, back;
+    };
+    const std::vector<Leg> legs = {{70, 10}, {5, 95}, {12, 12}, {150, 30}, {40, 0}};
+    std::atomic<size_t> next{0};
+    server.handle("/client/time", [&](const testsupport::TestHttpRequest&) {
+        const Leg leg = legs[next++ % legs.size()];
+        engine::WallClock::advanceMillis(leg.out);
+        const long long serverNow = engine::WallClock::nowMillis() - errorMillis;
+        engine::WallClock::advanceMillis(leg.back);
+        testsupport::TestHttpReply reply;
+        reply.body = "{\"s\":\"OK\",\"t\":" + std::to_string(serverNow) + "}";
+        return reply;
+    });
+    DesktopPlatform::setTimeUrl(server.url("/client/time"));
+    const GameTime saved = *GAMETIME;
+    callJava("getTimeOffset");
+    ASSERT_TRUE(pumpUntil([&] { return !offsets.empty(); }));
+    server.stop();
+    EXPECT_EQ(next.load(), legs.size());
+    EXPECT_TRUE(log.contains("best of 5 samples")) << "one line names the sample chosen";
+    EXPECT_TRUE(log.contains("round trip 24 ms"));
+
+    // The corrected clock reads the server's to the millisecond, here and an hour on.
+    GameTime clock(0, 0);
+    clock.setOffset(offsets[0]);
+    clock.setOffsetMillis(GAMETIME->nOffsetMillis);
+    *GAMETIME = saved;
+    for (long long later : {0LL, 3'600'000LL + 999}) {
+        engine::WallClock::advanceMillis(later);
+        for (long long probe : {-1LL, 0LL}) {
+            // The server's clock crosses a second boundary at `boundary`.
+            const long long serverNow = engine::WallClock::nowMillis() - errorMillis;
+            const long long boundary = (serverNow / 1000 + 1) * 1000;
+            engine::WallClock::setFixedMillis(boundary + probe + errorMillis);
+            clock.update();
+            EXPECT_EQ(clock.nCycleTime, GameTime::cyclePosition((boundary + probe) / 1000)) << later << probe;
+        }
+    }
 }
 
 TEST_F(DesktopPlatformTest, TimeOffsetFallsBackToTheDeviceClockWhenTheServerIsAway) {

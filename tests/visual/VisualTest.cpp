@@ -394,6 +394,7 @@ TEST_P(VisualTest, DirectStartWaitingScene) {
     shot("direct_start_first");
     engine::Label* status = nullptr;
     for (int i = 0; i < 400; ++i) {
+        app->advanceWallClock(0.05);  // the countdown follows the clock's seconds
         app->step(1, 0.05f);
         status = static_cast<engine::Label*>(app->find([](engine::Node* n) {
             auto* l = dynamic_cast<engine::Label*>(n);
