@@ -61,6 +61,19 @@ bool SignInDialog::initWithLayer(engine::Node* parent, const std::string& name, 
         txtPassword->setMaxLength(128);
         txtPassword->setSecure(true);
     }
+    // Enter goes on to the next field; in the password it signs in.
+    engine::TextField* order[] = {txtName, txtEmail, txtPassword};
+    for (int i = 0; i < 3; ++i) {
+        if (!order[i]) continue;
+        engine::TextField* next = i < 2 ? order[i + 1] : nullptr;
+        order[i]->setEventCallback([this, next](engine::TextField*, engine::TextFieldEvent event) {
+            if (event != engine::TextFieldEvent::Enter) return;
+            if (next)
+                next->openKeyboard();
+            else
+                submit(false);
+        });
+    }
 
     lblMessage = newLabel(note.empty() ? " " : note, kFieldFont, 22, cx, 175, panel, 1, SCALE_NONE);
     if (lblMessage) {
@@ -97,6 +110,8 @@ bool SignInDialog::initWithLayer(engine::Node* parent, const std::string& name, 
     engine::Menu* menu = engine::Menu::createWithItems(items);
     menu->setPosition(engine::Vec2(0, 0));
     panel->addChild(menu, 2);
+    // Already on stage when the parent was (onEnter ran before the fields existed).
+    if (isRunning()) focusFirstEmptyField();
     return true;
 }
 
@@ -161,6 +176,21 @@ void SignInDialog::close() {
     if (bClosed) return;
     bClosed = true;
     onCancel(false);
+}
+
+void SignInDialog::onEnter() {
+    PopupBase::onEnter();
+    focusFirstEmptyField();
+}
+
+void SignInDialog::focusFirstEmptyField() {
+    // The first field still empty is where typing starts.
+    for (engine::TextField* field : {txtName, txtEmail, txtPassword}) {
+        if (field && field->getString().empty()) {
+            field->openKeyboard();
+            break;
+        }
+    }
 }
 
 void SignInDialog::onExit() {

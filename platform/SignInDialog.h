@@ -2,7 +2,8 @@
 // with the name, e-mail and password fields and two buttons: "Create account" (the name must be
 // new) and "Sign in" (a new name is registered too). It sits above the activity indicator of the
 // screen that asked, so it keeps its own touches and the back key while that indicator turns.
-// The dialog only collects and checks the fields; DesktopSignIn sends them.
+// Typing starts in the first empty field; Enter goes on to the next and, in the password, signs
+// in. The dialog only collects and checks the fields; DesktopSignIn sends them.
 #pragma once
 #include <functional>
 #include <string>
@@ -54,6 +55,7 @@ public:
     engine::MenuItem* getCloseButton() const { return btnClose; }
     std::string getMessage() const;
 
+    void onEnter() override;
     void onExit() override;
 
     static constexpr int kZOrder = 2100;
@@ -63,6 +65,7 @@ protected:
     bool isUnderIndicator() const override { return false; }
 
 private:
+    void focusFirstEmptyField();
     engine::TextField* addField(const std::string& caption, const std::string& placeholder, float y);
 
     engine::TextField* txtName = nullptr;

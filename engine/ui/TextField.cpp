@@ -217,7 +217,7 @@ bool TextField::insertText(const std::string& utf8) {
         inserted = true;
         emit(TextFieldEvent::InsertText);
     }
-    if (enter) closeKeyboard();
+    if (enter && closeKeyboard()) emit(TextFieldEvent::Enter);
     return inserted;
 }
 

@@ -19,8 +19,15 @@ class Label;
 class LayerColor;
 class TextField;
 
-// Values as the game's handlers number them.
-enum class TextFieldEvent { KeyboardOpened = 0, KeyboardClosed = 1, InsertText = 2, DeleteBackward = 3 };
+// Values as the game's handlers number them. Enter: a line break closed the keyboard (after
+// KeyboardClosed), so a form can go on to its next field or send itself.
+enum class TextFieldEvent {
+    KeyboardOpened = 0,
+    KeyboardClosed = 1,
+    InsertText = 2,
+    DeleteBackward = 3,
+    Enter = 4
+};
 
 class TextFieldDelegate {
 public:

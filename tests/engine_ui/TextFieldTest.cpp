@@ -143,7 +143,7 @@ TEST_F(TextFieldTest, EnterInsertsWhatCameBeforeItAndCloses) {
     EXPECT_TRUE(field->insertText("hi\nignored"));
     EXPECT_EQ(field->getString(), "hi");
     EXPECT_FALSE(field->isKeyboardOpen());
-    EXPECT_EQ(events, (std::vector<int>{0, 2, 1}));
+    EXPECT_EQ(events, (std::vector<int>{0, 2, 1, 4})) << "then Enter, for a form to go on";
     // Closed: typing goes nowhere.
     EXPECT_FALSE(field->insertText("more"));
     EXPECT_EQ(field->getString(), "hi");

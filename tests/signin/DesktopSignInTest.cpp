@@ -91,6 +91,23 @@ TEST_F(DesktopSignInTest, AnAccountCreatedInTheDialogPlaysAndNoPasswordIsKept) {
     EXPECT_TRUE(anyLineHas(log, "p=***")) << "the form was logged, redacted";
 }
 
+// With the keyboard alone: typing starts in the name, Enter goes on, and signs in at the end.
+TEST_F(DesktopSignInTest, EnterWalksThroughTheFieldsAndSignsIn) {
+    startServer();
+    SignInDialog* dialog = openDialogFromSignInScene();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(engine::TextField::getActive(), dialog->getNameField());
+    for (auto [field, text] : {std::pair{dialog->getNameField(), std::string("Kay Board")},
+                               std::pair{dialog->getEmailField(), std::string("kay@example.org")},
+                               std::pair{dialog->getPasswordField(), std::string(kPassword)}}) {
+        ASSERT_EQ(engine::TextField::getActive(), field) << text;
+        field->insertText(text + "\n");
+    }
+    EXPECT_TRUE(dialog->isBusy()) << "Enter in the password signs in";
+    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    EXPECT_EQ(ME->szName, "Kay Board");
+}
+
 TEST_F(DesktopSignInTest, RefusalsAreToldInTheDialogWhichStaysForAnotherTry) {
     startServer();
     ASSERT_TRUE(
