@@ -95,6 +95,8 @@ void DesktopSignIn::onConfig(std::string reply) {
         }
     }
     if (getApi(kSignIn).empty()) engine::log("Sign-in: the game server's configuration could not be read");
+    // A sign-in asked for while a sign-out waited for the configuration: the token still goes.
+    if (!szRenewal.empty() && next != Step::SignOut) signOut();
     run(next);
 }
 
