@@ -135,7 +135,11 @@ TEST_F(DesktopSignInTest, RefusalsAreToldInTheDialogWhichStaysForAnotherTry) {
     };
     for (const Case& c : cases) {
         fill(dialog, c.name, c.email, c.password);
-        tapNode(c.create ? dialog->getCreateButton() : dialog->getSignInButton());
+        // The tap alone, without the frame after it: a quick local answer could be drained in
+        // that frame and end the busy state before it is looked at.
+        engine::Node* button = c.create ? dialog->getCreateButton() : dialog->getSignInButton();
+        engine::Vec2 middle(button->getContentSize().width / 2, button->getContentSize().height / 2);
+        app->tap(button->convertToWorldSpace(middle));
         if (c.sent) {
             EXPECT_TRUE(dialog->isBusy()) << c.name << " " << c.email;
         }
