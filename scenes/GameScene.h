@@ -9,6 +9,7 @@
 //   GameScenePowerup.cpp  powerup queue, placement, the four powerup effects
 //   GameSceneHint.cpp     solution search, repair, hint timer and markers
 //   GameSceneHud.cpp      scene build, background, bars, labels, timer, back key
+//   GameSceneScore.cpp    the score counter, "+N" over each crush, the no-seed notice
 #pragma once
 #include <vector>
 
@@ -58,6 +59,14 @@ public:
     void onCancel(int tag) override;
     // The background picture number shown (1..30).
     int getBackgroundNumber() const { return nBackground; }
+    bool isSharedBoard() const { return bSharedBoard; }
+
+    // -- the score in play (GameSceneScore.cpp)
+    void createScoreView();
+    void showScore();
+    // "+N" rising from `where` for the points gained since the last crush.
+    void showCrushScore(const engine::Vec2& where);
+    void showNoSeedNotice();
 
     // -- deal and refill (GameSceneDeal.cpp)
     void initGame();
@@ -137,6 +146,8 @@ public:
     const std::vector<Matrix>& getSolution() const { return vSolution; }
     const std::vector<engine::Sprite*>& getHintSprites() const { return vHintSprites; }
     engine::Label* getTimeLabel() const { return lblTime; }
+    engine::Label* getScoreLabel() const { return lblScore; }
+    engine::Label* getNoSeedLabel() const { return lblNoSeed; }
     engine::Label* getPowerupLabel(int kind) const { return lblPowerup[kind]; }
     engine::Sprite* getEnergyFill() const { return sprEnergyFill; }
     engine::Node* getFlameLayer() const { return pFlame; }
@@ -190,4 +201,10 @@ private:
     // GAMETIME->nCorrectedSecond at which this game ends: cycle second 109 of the cycle it was
     // opened in, so a game away from the stage for cycles still ends when it comes back.
     long long nEndSecond = 0;
+    // Every gem was dealt from the server's seed (a game without it cannot count).
+    bool bSharedBoard = true;
+    engine::Label* lblScore = nullptr;
+    engine::Label* lblNoSeed = nullptr;
+    int nScoreOnLabel = 0;
+    int nScoreAtLastCrush = 0;
 };

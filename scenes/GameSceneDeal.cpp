@@ -73,10 +73,14 @@ void GameScene::arrangeGemThread(float) {
     }
     GameBoardManager* board = GameBoardManager::getInstance();
     GemColor color;
-    if (board->bLoaded && static_cast<int>(board->vColors.size()) > nArrangedGems)
+    if (board->bLoaded && static_cast<int>(board->vColors.size()) > nArrangedGems) {
         color = board->vColors[nArrangedGems];
-    else
+    } else {
+        // Not the board every other player has: this game cannot count.
         color = static_cast<GemColor>(randomNumber() % 5);
+        bSharedBoard = false;
+        showNoSeedNotice();
+    }
     const Matrix& cell = vZigZag[nArrangedGems];
     arrGem[cell.x][cell.y] = Gem::createGem(this, cell.x, cell.y, color, false, 1);
     nArrangedGems += 1;
@@ -105,12 +109,16 @@ void GameScene::startGame() {
 }
 
 void GameScene::collapseAndRefill() {
+    engine::Vec2 crushed;
+    int crushedCells = 0;
     for (int x = 0; x < 7; x++) {
         int count = 0;
         for (int y = 0; y < 8; y++) {
             Gem* gem = arrGem[x][y];
             if (gem && gem->getStatus() == STATUS_EXPLODED) {
                 count += 1;
+                crushed = crushed + posGem[x][y];
+                crushedCells += 1;
                 gem->removeGem();
                 arrGem[x][y] = nullptr;
             } else if (count > 0) {
@@ -134,6 +142,7 @@ void GameScene::collapseAndRefill() {
             }
         }
     }
+    if (crushedCells > 0) showCrushScore(crushed * (1.0f / static_cast<float>(crushedCells)));
 }
 
 void GameScene::removeAllGems() {

@@ -23,16 +23,12 @@
 #include "game/Gem.h"
 #include "scenes/GameScene.h"
 #include "scenes/GameSceneParts.h"
+#include "scenes/MainScene.h"
 #include "scenes/ResultScene.h"
-#include "scenes/ScoreScene.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AlertView.h"
 #include "ui/PopupBase.h"
 #include "ui/WidgetFactory.h"
-#if __has_include("scenes/MainScene.h")
-#include "scenes/MainScene.h"
-#define LUSTRAX_HAS_MAIN_SCENE 1
-#endif
 
 namespace gamescene {
 
@@ -125,6 +121,7 @@ void GameScene::createBar() {
     createGemEnergy();
     createTimeView();
     createPowerupView();
+    createScoreView();
 }
 
 namespace {
@@ -221,9 +218,9 @@ void GameScene::timeThread(int cycleSecond) {
         unscheduleAllCallbacks();
         ResultScene::nScore = nScore;
         ResultScene::nGem = nGem;
-        // The result scene proper takes over this hand-over when it lands.
+        ResultScene::bUnsharedBoard = !bSharedBoard;
         engine::Director::getInstance()->replaceScene(
-            engine::TransitionSlideInR::create(0.5f, ScoreScene::createScene()));
+            engine::TransitionSlideInR::create(0.5f, ResultScene::createScene()));
     } else if (s > 99) {
         playEffect("Sound/10secs.mp3");
     }
@@ -238,13 +235,6 @@ void GameScene::onKeyReleased(engine::KeyCode key, engine::Event*) {
     PopupBase::REMOVE_BACK_KEY = false;
 }
 
-void GameScene::onOk(int) {
-#ifdef LUSTRAX_HAS_MAIN_SCENE
-    engine::Director::getInstance()->replaceScene(MainScene::createScene());
-#else
-    // No main scene to return to yet: quitting the game ends the run.
-    engine::Director::getInstance()->end();
-#endif
-}
+void GameScene::onOk(int) { engine::Director::getInstance()->replaceScene(MainScene::createScene()); }
 
 void GameScene::onCancel(int) {}

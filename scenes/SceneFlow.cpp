@@ -7,7 +7,7 @@
 #include "engine/director/Transition.h"
 #include "engine/services/KeyValueStore.h"
 #include "scenes/GoogleLoginScene.h"
-#include "scenes/StartScene.h"
+#include "scenes/MainScene.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ void slideIn(engine::Scene* scene) {
 
 }  // namespace
 
-engine::Scene* createHomeScene() { return StartScene::createScene(); }
+engine::Scene* createHomeScene() { return MainScene::createScene(); }
 
 void openHomeScene() { slideIn(createHomeScene()); }
 

@@ -17,8 +17,8 @@
 #include "net/ServerApi.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
+#include "scenes/MainScene.h"
 #include "scenes/SceneFlow.h"
-#include "scenes/StartScene.h"
 #include "ui/WidgetFactory.h"
 
 namespace {
@@ -31,9 +31,9 @@ void show(engine::Scene* scene) {
         director->runWithScene(scene);
 }
 
-StartScene* homeLayer(engine::Scene* scene) {
+MainScene* homeLayer(engine::Scene* scene) {
     for (engine::Node* child : scene->getChildren())
-        if (auto* home = dynamic_cast<StartScene*>(child)) return home;
+        if (auto* home = dynamic_cast<MainScene*>(child)) return home;
     return nullptr;
 }
 
@@ -41,7 +41,7 @@ void openHome(bool withShop) {
     becomeGuest();
     if (!g_mApi.empty()) GameBoardManager::getInstance()->downloadGameBoard();
     engine::Scene* scene = createHomeScene();
-    if (StartScene* home = withShop ? homeLayer(scene) : nullptr) home->startGame();
+    if (MainScene* home = withShop ? homeLayer(scene) : nullptr) home->startGame();
     show(scene);
 }
 
@@ -53,9 +53,9 @@ const std::vector<StartScreen> kScreens = {
      }},
     {"login", "the sign-in scene (guest play, the agreement, the sign-in dialog)", true,
      [](const std::string&) { show(GoogleLoginScene::createScene()); }},
-    {"home", "the home screen with the status bars, as the guest", true,
+    {"main", "the main scene (profile, league, status bars, the schedule), as the guest", true,
      [](const std::string&) { openHome(false); }},
-    {"shop", "the pre-game powerup shop over the home screen, as the guest", true,
+    {"shop", "the pre-game powerup shop over the main scene, as the guest", true,
      [](const std::string&) { openHome(true); }},
     {"game", "the shared game (its waiting screen until it can be joined)", false,
      [](const std::string& configUrl) { startSharedGameDirectly(configUrl); }},

@@ -14,7 +14,7 @@
 #include "engine/events/EventListener.h"
 #include "engine/ui/Menu.h"
 #include "net/HttpTools.h"
-#include "scenes/StartScene.h"
+#include "scenes/MainScene.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AlertView.h"
 #include "ui/LeaderboardCell.h"
@@ -39,7 +39,7 @@ void NavigateView::setBackScene(int destination, SceneFactory factory) {
 }
 
 engine::Scene* NavigateView::createBackScene(int destination) {
-    if (destination == BACK_MAIN) return StartScene::createScene();
+    if (destination == BACK_MAIN) return MainScene::createScene();
     auto found = backScenes().find(destination);
     return found != backScenes().end() && found->second ? found->second() : nullptr;
 }

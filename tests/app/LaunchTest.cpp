@@ -19,7 +19,7 @@
 #include "game/Gem.h"
 #include "popups/ShopPopup.h"
 #include "scenes/LoadingScene.h"
-#include "scenes/StartScene.h"
+#include "scenes/MainScene.h"
 
 namespace {
 
@@ -219,19 +219,19 @@ TEST_F(LaunchOnAssets, LoadsEveryPictureTheTablesAndThePlayerRecord) {
 
 namespace {
 
-// The start scene's PLAY button opens the pre-game shop.
-TEST_F(LaunchOnAssets, PlayOnTheStartSceneOpensThePreGameShop) {
+// The main scene's PLAY button opens the pre-game shop.
+TEST_F(LaunchOnAssets, PlayOnTheMainSceneOpensThePreGameShop) {
     engine::HeadlessApp app(640, 1136);
     AppDelegate delegate;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
-    app.director()->replaceScene(StartScene::createScene());
+    app.director()->replaceScene(MainScene::createScene());
     app.step(2);
-    ASSERT_NE(app.findByType<StartScene>(), nullptr);
-    engine::Node* play = app.findByName("play");
+    ASSERT_NE(app.findByType<MainScene>(), nullptr);
+    engine::Node* play = app.findByName("Play");
     ASSERT_NE(play, nullptr);
 
     // A tap beside the button does nothing; a tap on it opens the powerup shop.
-    app.tap(engine::Vec2(320, 300));
+    app.tap(engine::Vec2(10, 600));
     app.step(2);
     EXPECT_EQ(ShopPopup::instance, nullptr);
     app.tap(play->getParent()->convertToWorldSpace(play->getPosition()));

@@ -4,7 +4,6 @@
 #include <set>
 
 #include "scenes/ResultScene.h"
-#include "scenes/ScoreScene.h"
 #include "tests/game/GameFixture.h"
 
 using namespace gametest;

@@ -6,7 +6,6 @@
 #include "engine/ui/Label.h"
 #include "game/BoardRules.h"
 #include "scenes/ResultScene.h"
-#include "scenes/ScoreScene.h"
 #include "tests/game/GameFixture.h"
 #include "ui/AlertView.h"
 #include "ui/PopupBase.h"
@@ -35,6 +34,7 @@ TEST_F(DealTest, ExampleSeedDealsItsColoursAlongTheZigZagOnBackground13) {
     ASSERT_TRUE(GameBoardManager::getInstance()->bLoaded);
     openRunningGame();
     EXPECT_EQ(game->getBackgroundNumber(), 13);
+    EXPECT_TRUE(game->isSharedBoard());
     const auto& colors = GameBoardManager::getInstance()->vColors;
     std::vector<Matrix> order = zigZagCells();
     for (int i = 0; i < 56; i++)
@@ -68,6 +68,7 @@ TEST_F(DealTest, WithoutABoardTheDealIsRandomOnBackground1) {
     openRunningGame();
     EXPECT_EQ(game->getBackgroundNumber(), 1);
     std::set<int> colours;
+    EXPECT_FALSE(game->isSharedBoard()) << "a game of its own cannot count";
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++) {
             EXPECT_GE(gem(x, y)->getGemColor(), COLOR_BLUE);
@@ -209,6 +210,35 @@ TEST_F(TouchTest, AnLShapeIsCrushedADiagonalIsNot) {
             EXPECT_EQ(touched->getStatus(), STATUS_DISABLED) << c.shape;
         }
     }
+}
+
+TEST_F(TouchTest, TheTopBarCountsTheScoreAndEachCrushShowsItsPoints) {
+    loadBoard(kExampleSeed);
+    openRunningGame();
+    ASSERT_NE(game->getScoreLabel(), nullptr);
+    EXPECT_EQ(game->getScoreLabel()->getString(), "SCORE 0");
+    EXPECT_EQ(game->getNoSeedLabel(), nullptr) << "the shared board counts";
+    paintNoGroups();
+    paintPink({Matrix(3, 3), Matrix(4, 3), Matrix(4, 4), Matrix(5, 4)});
+    tapCell(3, 3);
+    app->step();
+    EXPECT_EQ(game->getScore(), 8);
+    EXPECT_EQ(game->getScoreLabel()->getString(), "SCORE 8");
+    auto* points = static_cast<engine::Label*>(app->findByName("crushScore"));
+    ASSERT_NE(points, nullptr);
+    EXPECT_EQ(points->getString(), "+8");
+    // Rising from the middle of the crushed cells.
+    const engine::Vec2 middle = (posGem[3][3] + posGem[4][3] + posGem[4][4] + posGem[5][4]) * 0.25f;
+    EXPECT_NEAR(points->getPositionX(), middle.x, 1);
+    EXPECT_GE(points->getPositionY(), middle.y - 1);
+    app->advance(1.0f, 0.05f);
+    EXPECT_EQ(app->findByName("crushScore"), nullptr) << "gone after a moment";
+}
+
+TEST_F(TouchTest, AGameWithoutTheServersBoardSaysItDoesNotCount) {
+    openRunningGame();
+    ASSERT_NE(game->getNoSeedLabel(), nullptr);
+    EXPECT_EQ(game->getNoSeedLabel()->getString(), "No server board: this game does not count");
 }
 
 TEST_F(TouchTest, AGroupOfTwoFlashesGreyForHalfASecondAndBreaksTheCombo) {
@@ -757,27 +787,10 @@ TEST_F(TimerTest, CycleSecond109EndsTheGameAndHandsTheScoreOn) {
     EXPECT_TRUE(logs.contains("Game Time: 109"));
     EXPECT_EQ(ResultScene::nScore, score);
     EXPECT_EQ(ResultScene::nGem, gems);
+    EXPECT_TRUE(ResultScene::bUnsharedBoard) << "dealt without a seed";
     app->advance(1.0f, 0.01f);
-    EXPECT_NE(app->findByType<ScoreScene>(), nullptr);
+    EXPECT_NE(app->findByType<ResultScene>(), nullptr);
     EXPECT_EQ(app->findByType<GameScene>(), nullptr);
-}
-
-TEST_F(TimerTest, TheScoreSceneOpensTheNextGameAtItsStart) {
-    ME->nLife = 5;  // the next game takes one
-    openRunningGame();
-    setCycleSecond(109);
-    app->advance(2.0f, 0.01f);
-    ASSERT_NE(app->findByType<ScoreScene>(), nullptr);
-    setCycleSecond(120);
-    app->advance(1.1f, 0.01f);
-    EXPECT_NE(app->findByType<ScoreScene>(), nullptr);  // not joinable yet
-    setCycleSecond(141);
-    app->advance(1.1f, 0.01f);
-    setCycleSecond(26, 1);
-    app->advance(1.1f, 0.01f);
-    EXPECT_EQ(app->findByType<ScoreScene>(), nullptr);
-    EXPECT_NE(app->findByType<GameScene>(), nullptr);
-    EXPECT_EQ(ME->nLife, 4);
 }
 
 TEST_F(TimerTest, TheGameEndsOnTimeWhileAnEffectPlays) {
@@ -808,7 +821,7 @@ TEST_F(TimerTest, AGameOpenedTooLateEndsOnItsFirstTick) {
     EXPECT_EQ(ResultScene::nScore, 0);
     EXPECT_EQ(game->getTimeLabel()->getString(), "00:00");
     app->advance(1.0f, 0.01f);
-    EXPECT_NE(app->findByType<ScoreScene>(), nullptr);
+    EXPECT_NE(app->findByType<ResultScene>(), nullptr);
 }
 
 TEST_F(TimerTest, AGameBackCyclesAfterItsEndEndsInTheFirstFrame) {

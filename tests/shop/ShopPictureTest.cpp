@@ -12,7 +12,7 @@
 #include "engine/ui/Label.h"
 #include "game/Gem.h"
 #include "popups/PurchaseManager.h"
-#include "scenes/StartScene.h"
+#include "scenes/MainScene.h"
 #include "ui/AlertView.h"
 #include "ui/StatusView.h"
 
@@ -75,9 +75,9 @@ protected:
         ME->nPowerup[POWERUP_COLOR] = 1;
         ME->nPowerup[POWERUP_SORT] = 12;
         engine::KeyValueStore::shared().setString("LIFE_TIME_Player1", std::to_string(now() - 40));
-        app->director()->runWithScene(StartScene::createScene());
+        app->director()->runWithScene(MainScene::createScene());
         app->step();
-        home = app->findByType<StartScene>();
+        home = app->findByType<MainScene>();
         ASSERT_NE(home, nullptr);
         // A countdown to show.
         app->advanceWallClock(37);
@@ -122,7 +122,7 @@ protected:
     }
 
     fs::path outDir;
-    StartScene* home = nullptr;
+    MainScene* home = nullptr;
 };
 
 TEST_P(ShopPicture, HomeWithItsBars) {

@@ -9,7 +9,7 @@
 #include "platform/SignInDialog.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
-#include "scenes/StartScene.h"
+#include "scenes/MainScene.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -69,7 +69,7 @@ TEST_F(DesktopSignInTest, AnAccountCreatedInTheDialogPlaysAndNoPasswordIsKept) {
     EXPECT_TRUE(dialog->getPasswordField()->isSecure());
     fill(dialog, "Rosa Quill", "rosa@example.org", kPassword);
     tapNode(dialog->getCreateButton());
-    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown<MainScene>() != nullptr; }));
     EXPECT_EQ(ActivityIndicator::me, nullptr);
     EXPECT_EQ(ME->szName, "Rosa Quill");
     EXPECT_EQ(ME->szEmail, "rosa@example.org");
@@ -191,7 +191,7 @@ TEST_F(DesktopSignInTest, ALaterStartRenewsWithoutTheDialogUntilSignedOut) {
     ASSERT_NE(dialog, nullptr);
     fill(dialog, "Rosa Quill", "rosa@example.org", kPassword);
     tapNode(dialog->getSignInButton());
-    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown<MainScene>() != nullptr; }));
     auto& store = engine::KeyValueStore::shared();
     const std::string token = store.getString(DesktopSignIn::kRenewalKey);
     EXPECT_EQ(token.size(), 64u);
@@ -205,7 +205,7 @@ TEST_F(DesktopSignInTest, ALaterStartRenewsWithoutTheDialogUntilSignedOut) {
     bool dialogSeen = false;
     ASSERT_TRUE(pumpUntil([&] {
         dialogSeen = dialogSeen || DesktopSignIn::getInstance()->getDialog() != nullptr;
-        return shown<StartScene>() != nullptr;
+        return shown<MainScene>() != nullptr;
     }));
     EXPECT_FALSE(dialogSeen);
     EXPECT_EQ(ME->szName, "Rosa Quill");

@@ -7,7 +7,7 @@
 #include "net/LoginManager.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
-#include "scenes/StartScene.h"
+#include "scenes/MainScene.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -102,7 +102,7 @@ TEST_F(LoadingSceneTest, AStoredKeySignsInAgainThenShowsHome) {
     EXPECT_EQ(ME->szImageUrl, "https://pics.example/r.png");
     EXPECT_NE(g_szClientKey, first.str("k")) << "NewUser issues a fresh key";
     EXPECT_EQ(store.getString("ClientKey"), g_szClientKey);
-    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown<MainScene>() != nullptr; }));
     EXPECT_GE(elapsed(), 3.5) << "home follows the logo";
 }
 

@@ -9,7 +9,7 @@
 #include "net/LoginManager.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
-#include "scenes/StartScene.h"
+#include "scenes/MainScene.h"
 
 namespace {
 
@@ -102,7 +102,7 @@ TEST_F(LoginTest, GuestGetsTheDeviceValuesBackWithTheirLevelUpsAndGoesHome) {
     openSignIn();
     agree();
     tapNamed("guest");
-    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown<MainScene>() != nullptr; }));
     EXPECT_EQ(ME->szName, "Guest");
     EXPECT_TRUE(ME->bGuest);
     EXPECT_EQ(ME->nLevel, 1);
@@ -119,7 +119,7 @@ TEST_F(LoginTest, SignedInPlayerIsRegisteredAndGoesHome) {
     tapNamed("signIn");
     ASSERT_NE(ActivityIndicator::me, nullptr) << "the indicator turns while the platform signs in";
     platformSignsIn("Nadia North", "nadia@example.org", "https://pics.example/n.png");
-    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown<MainScene>() != nullptr; }));
     EXPECT_EQ(ActivityIndicator::me, nullptr);
     EXPECT_EQ(ME->szName, "Nadia North");
     EXPECT_EQ(ME->szEmail, "nadia@example.org");
@@ -145,7 +145,7 @@ TEST_F(LoginTest, APictureTheServerRefusesDoesNotStopTheSignIn) {
     agree();
     tapNamed("signIn");
     platformSignsIn("Odd Picture", "odd@example.org", "ftp://not-a-web-picture");
-    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown<MainScene>() != nullptr; }));
     EXPECT_EQ(ME->szName, "Odd Picture");
     EXPECT_EQ(ME->szImageUrl, "");
 }

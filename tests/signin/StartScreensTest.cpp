@@ -4,7 +4,7 @@
 #include "popups/ShopPopup.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
-#include "scenes/StartScene.h"
+#include "scenes/MainScene.h"
 #include "scenes/StartScreens.h"
 
 namespace {
@@ -17,9 +17,9 @@ protected:
     bool opened(const std::string& name) {
         if (name == "loading") return shown<LoadingScene>() != nullptr;
         if (name == "login") return shown<GoogleLoginScene>() != nullptr;
-        if (name == "home") return shown<StartScene>() != nullptr && !ShopPopup::instance;
+        if (name == "main") return shown<MainScene>() != nullptr && !ShopPopup::instance;
         if (name == "shop")
-            return shown<StartScene>() != nullptr && ShopPopup::instance &&
+            return shown<MainScene>() != nullptr && ShopPopup::instance &&
                    ShopPopup::instance->eType == SHOP_POWERUP;
         if (name == "game") return app->findByName("DirectStart") != nullptr;
         return false;

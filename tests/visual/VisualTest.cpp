@@ -37,9 +37,8 @@
 #include "platform/DesktopPlatform.h"
 #include "platform/RewardClipPopup.h"
 #include "scenes/GameScene.h"
+#include "scenes/MainScene.h"
 #include "scenes/ResultScene.h"
-#include "scenes/ScoreScene.h"
-#include "scenes/StartScene.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AlertView.h"
 #include "ui/PopupBase.h"
@@ -239,9 +238,9 @@ TEST_P(VisualTest, PopupBounceStartsAtZeroAndEndsAtTheFitScale) {
 }
 
 TEST_P(VisualTest, ActivityIndicatorOverAScene) {
-    app->director()->runWithScene(StartScene::createScene());
+    app->director()->runWithScene(MainScene::createScene());
     app->step();
-    engine::Node* layer = app->findByName("StartScene");
+    engine::Node* layer = app->findByName("MainScene");
     ASSERT_NE(layer, nullptr);
     ActivityIndicator* indicator = ActivityIndicator::getInstance();
     indicator->startAnimating(layer);
@@ -371,21 +370,6 @@ TEST_P(VisualTest, AllTimeBoardPopupRowsUnreachableAndEmpty) {
 
 // ---- scenes ------------------------------------------------------------------------------------
 
-TEST_P(VisualTest, StartScene) {
-    app->director()->runWithScene(StartScene::createScene());
-    app->step();
-    shot("start_scene");
-    engine::Node* title = app->findByName("title");
-    engine::Node* play = app->findByName("play");
-    ASSERT_TRUE(title && play);
-    Rect t = textBox(static_cast<engine::Label*>(title)), p = worldBox(play);
-    EXPECT_TRUE(inside(t, screen()));
-    EXPECT_TRUE(inside(p, screen()));
-    EXPECT_TRUE(apart(t, p));
-    EXPECT_NEAR(t.getMidX(), size.width / 2.0f, 1.0f);
-    EXPECT_NEAR(p.getMidX(), size.width / 2.0f, 1.0f);
-}
-
 TEST_P(VisualTest, DirectStartWaitingScene) {
     // Between games, with no server: it counts down to the next game.
     app->setWallClock(1767261600 + 4);  // cycle second 124
@@ -409,22 +393,6 @@ TEST_P(VisualTest, DirectStartWaitingScene) {
     EXPECT_TRUE(inside(t, screen()));
     EXPECT_NEAR(t.getMidX(), size.width / 2.0f, 1.0f);
     EXPECT_GE(t.size.height, 24 * fit()) << "status text too small";
-}
-
-TEST_P(VisualTest, ScoreScene) {
-    ResultScene::nScore = 1234567;
-    ResultScene::nGem = 890;
-    app->director()->runWithScene(ScoreScene::createScene());
-    app->step();
-    shot("score_scene");
-    std::vector<engine::Label*> labels = app->findAllByType<engine::Label>();
-    ASSERT_EQ(labels.size(), 2u);
-    for (engine::Label* l : labels) {
-        Rect t = textBox(l);
-        EXPECT_TRUE(inside(t, screen())) << l->getString();
-        EXPECT_NEAR(t.getMidX(), size.width / 2.0f, 1.0f) << l->getString();
-    }
-    EXPECT_TRUE(apart(textBox(labels[0]), textBox(labels[1])));
 }
 
 TEST_P(VisualTest, GameSceneHudAndTheQuitAlert) {
