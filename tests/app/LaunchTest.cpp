@@ -222,6 +222,7 @@ namespace {
 // The main scene's PLAY button opens the pre-game shop.
 TEST_F(LaunchOnAssets, PlayOnTheMainSceneOpensThePreGameShop) {
     engine::HeadlessApp app(640, 1136);
+    app.setWallClock(1767261600 + 50);  // a game is open: the play button shows
     AppDelegate delegate;
     ASSERT_TRUE(delegate.applicationDidFinishLaunching());
     app.director()->replaceScene(MainScene::createScene());

@@ -182,7 +182,7 @@ TEST_F(LustraxTest, HeadlessFramesWriteTheLastFrameAsPng) {
     ASSERT_TRUE(p.valid());
     EXPECT_EQ(p.width, 320);
     EXPECT_EQ(p.height, 568);
-    // The first scene has been drawn: not a single flat colour.
+    // The start scene has been drawn: not a single flat colour.
     bool varied = false;
     for (int y = 0; y < p.height && !varied; y += 7)
         for (int x = 0; x < p.width && !varied; x += 7) varied = std::memcmp(p.at(x, y), p.at(0, 0), 3) != 0;
