@@ -21,9 +21,8 @@
 #include "scenes/GameScene.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
+#include "scenes/MainScene.h"
 #include "scenes/ResultScene.h"
-#include "scenes/ScoreScene.h"
-#include "scenes/StartScene.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AlertView.h"
 #include "ui/StatusView.h"
@@ -117,7 +116,7 @@ void ScriptedPlayer::act() {
     if (!running || dynamic_cast<engine::TransitionScene*>(running)) return;
 
     bool inGame = childOfType<GameScene>(running) != nullptr;
-    bool afterGame = childOfType<ScoreScene>(running) || childOfType<ResultScene>(running);
+    bool afterGame = childOfType<ResultScene>(running) != nullptr;
     noteScreen(inGame, afterGame);
     if (eState != State::Playing) return;
 
@@ -134,15 +133,14 @@ void ScriptedPlayer::act() {
         handleGame(game);
     } else if (childOfType<GoogleLoginScene>(running)) {
         handleSignInScene();
-    } else if (childOfType<StartScene>(running)) {
-        handleHome();
+    } else if (MainScene* main = childOfType<MainScene>(running)) {
+        handleHome(main);
     }
-    // The loading scene and the score and result scenes lead on by themselves.
+    // The loading scene and the result scene lead on by themselves.
 }
 
 void ScriptedPlayer::noteScreen(bool inGame, bool afterGame) {
-    if ((inGame || afterGame ||
-         childOfType<StartScene>(engine::Director::getInstance()->getRunningScene())) &&
+    if ((inGame || afterGame || childOfType<MainScene>(engine::Director::getInstance()->getRunningScene())) &&
         !bSignedIn) {
         bSignedIn = true;
         fGameClockFrom = now();
@@ -219,7 +217,7 @@ void ScriptedPlayer::handleSignInScene() {
     pause(kAfterOpening);
 }
 
-void ScriptedPlayer::handleHome() {
+void ScriptedPlayer::handleHome(MainScene* main) {
     int second = cycleSecond();
     bool canGo = second >= kFirstGoSecond && second <= SHOP_LAST_GO_SECOND;
     if (ShopPopup* shop = ShopPopup::instance) {
@@ -240,8 +238,13 @@ void ScriptedPlayer::handleHome() {
         return;
     }
     bWaitingForRefill = false;
-    if (canGo) {
-        tap(app.findByName("play"));
+    if (main->nMenuState == MENU_JUMP_IN && canGo) {
+        tap(main->btnPlay);
+        pause(kAfterOpening);
+    } else if (main->nMenuState == MENU_WAIT && !main->bAutoStart) {
+        // Between games: the wait button starts it by itself when the next one opens.
+        engine::log("Bot %s: waiting for the next game to start by itself", opts.name.c_str());
+        tap(main->btnWait);
         pause(kAfterOpening);
     }
 }

@@ -1,9 +1,11 @@
 // ScriptedPlayer: `lustrax --headless --bot NAME`, a player made of code for end-to-end runs and
 // demonstrations. It looks at the screen on stage and taps what a person would, through the same
 // input and code paths: the loading scene, the agreement, the desktop sign-in dialog (name, the
-// e-mail and password it was given; "SignIn" creates the account the first time), the pre-game
-// shop's go button and the groups of the board. Out of lives it buys them with gold, else watches
-// the reward clip, else waits on the home screen for the refill.
+// e-mail and password it was given; "SignIn" creates the account the first time), the
+// main scene's play button (between games its wait button, which starts the next game by itself),
+// the pre-game shop's go button and the groups of the board; the result scene leads on to the
+// next game by itself. Out of lives it buys them with gold, else watches the reward clip, else
+// waits on the main scene for the refill.
 //
 // It never writes the password anywhere; the dialog's field holds it until the dialog closes.
 #pragma once
@@ -16,6 +18,7 @@ class Node;
 }  // namespace engine
 
 class GameScene;
+class MainScene;
 class SignInDialog;
 
 class ScriptedPlayer {
@@ -56,7 +59,7 @@ private:
     bool handleAlert();
     void handleDialog(SignInDialog* dialog);
     void handleSignInScene();
-    void handleHome();
+    void handleHome(MainScene* main);
     void handleOutOfLives();
     void handleGame(GameScene* game);
     void noteScreen(bool inGame, bool afterGame);

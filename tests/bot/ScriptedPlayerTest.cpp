@@ -15,7 +15,6 @@
 #include "scenes/GameScene.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/ResultScene.h"
-#include "scenes/ScoreScene.h"
 
 namespace {
 
@@ -71,7 +70,7 @@ TEST_F(ScriptedPlayerTest, MakesItsAccountPlaysAWholeGameAndStopsAtTheHandOver) 
     ASSERT_EQ(bot.getState(), ScriptedPlayer::State::Done) << bot.getFailure();
     EXPECT_EQ(bot.getGamesStarted(), 1);
     EXPECT_EQ(bot.getGamesEnded(), 1);
-    EXPECT_NE(shown<ScoreScene>(), nullptr);
+    EXPECT_NE(shown<ResultScene>(), nullptr);
     EXPECT_GT(ResultScene::nScore, 0) << "it crushed groups";
     EXPECT_EQ(ME->szName, "Robo Rita");
     EXPECT_FALSE(ME->bGuest);
