@@ -104,7 +104,7 @@ TEST_F(DesktopSignInTest, EnterWalksThroughTheFieldsAndSignsIn) {
         field->insertText(text + "\n");
     }
     EXPECT_TRUE(dialog->isBusy()) << "Enter in the password signs in";
-    ASSERT_TRUE(pumpUntil([&] { return shown<StartScene>() != nullptr; }));
+    ASSERT_TRUE(pumpUntil([&] { return shown<MainScene>() != nullptr; }));
     EXPECT_EQ(ME->szName, "Kay Board");
 }
 
