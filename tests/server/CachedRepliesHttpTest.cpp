@@ -21,8 +21,10 @@ protected:
 
     std::unique_ptr<ServerProcess> at(int second, int ms = 100, std::vector<std::string> extra = {}) {
         extra.insert(extra.end(), {"--signins-per-minute", "0", "--writes-per-minute", "0"});
-        return std::make_unique<ServerProcess>(db, secret, offsetForSecond(second, ms), extra);
+        return std::make_unique<ServerProcess>(db, secret, offsetForGameSecond(game0_, second, ms), extra);
     }
+    // Every server of a test is in this game, wherever the real clock goes meanwhile.
+    const std::int64_t game0_ = currentGame();
     static std::string keyOf(ServerProcess& s, const std::string& name) {
         Json j = signUp(s.port(), name, name + "@example.org");
         EXPECT_TRUE(j.ok()) << name;

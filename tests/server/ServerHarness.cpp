@@ -179,10 +179,13 @@ void ServerProcess::kill9() {
 }
 
 std::int64_t offsetForSecond(int second, int ms, int gamesAhead) {
-    std::int64_t now = systemMs();
-    auto p = lustrax::server::cyclePoint(now);
-    std::int64_t target = (p.game + gamesAhead) * 120'000 + second * 1000LL + ms;
-    return target - now;
+    return offsetForGameSecond(currentGame() + gamesAhead, second, ms);
+}
+
+std::int64_t currentGame() { return lustrax::server::cyclePoint(systemMs()).game; }
+
+std::int64_t offsetForGameSecond(std::int64_t game, int second, int ms) {
+    return game * 120'000 + second * 1000LL + ms - systemMs();
 }
 
 std::vector<std::string> Json::strings(const char* m) const {

@@ -53,6 +53,11 @@ private:
 // The clock offset that puts a server at the given cycle second (plus ms) now; `gamesAhead`
 // moves to a later game.
 std::int64_t offsetForSecond(int second, int ms = 100, int gamesAhead = 0);
+// The game the system clock is in now, and the offset that puts a server in that game's second:
+// a test that starts several servers in the same or following games counts from one game, so
+// the real clock passing a game boundary meanwhile does not move them.
+std::int64_t currentGame();
+std::int64_t offsetForGameSecond(std::int64_t game, int second, int ms = 100);
 
 // A reply's JSON body; null when the body is not JSON.
 struct Json {

@@ -34,11 +34,15 @@ class ServerTest : public ServerFolderTest {
 protected:
     ServerTest() : ServerFolderTest("lustrax-server") {}
 
-    // A server at the given cycle second; sign-ins unlimited so that tests can create players.
+    // A server at the given cycle second of the test's first game or a later one; sign-ins
+    // unlimited so that tests can create players.
     std::unique_ptr<ServerProcess> at(int second, int gamesAhead = 0, std::vector<std::string> extra = {}) {
         extra.insert(extra.end(), {"--signins-per-minute", "0"});
-        return std::make_unique<ServerProcess>(db, secret, offsetForSecond(second, 100, gamesAhead), extra);
+        return std::make_unique<ServerProcess>(db, secret, offsetForGameSecond(game0_ + gamesAhead, second),
+                                               extra);
     }
+
+    const std::int64_t game0_ = currentGame();
 
     // Signs a player up through the desktop sign-in and NewUser; returns the NewUser reply.
     Json signUp(ServerProcess& s, const std::string& name, std::string email = "") {
