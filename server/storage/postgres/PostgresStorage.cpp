@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -154,6 +155,22 @@ const Statement RECORD_SCORE{
     "UPDATE players SET games = games + 1, total_score = total_score + $3, total_gems = total_gems + $4, "
     "best_score = GREATEST(best_score, $3), best_gems = GREATEST(best_gems, $4) "
     "WHERE id = (SELECT player_id FROM ins) RETURNING id"};
+// A batch of scores in one statement (one round trip): the rows not stored before are inserted,
+// each player's totals grow by what was inserted for them, and the inserted keys come back.
+// The arrays hold one entry per score; a batch holds each player and game once.
+const Statement RECORD_SCORES{
+    "record_scores",
+    "WITH v AS (SELECT * FROM unnest($1::bigint[], $2::bigint[], $3::bigint[], $4::bigint[], $5::int[], "
+    "$6::bigint[]) AS v(player_id, game, score, gems, league, posted_ms)), "
+    "ins AS (INSERT INTO scores (player_id, game, score, gems, league, posted_ms) "
+    "SELECT player_id, game, score, gems, league, posted_ms FROM v "
+    "ON CONFLICT (player_id, game) DO NOTHING RETURNING player_id, game, score, gems), "
+    "tot AS (SELECT player_id, count(*) AS n, sum(score)::bigint AS s, sum(gems)::bigint AS g, "
+    "max(score) AS bs, max(gems) AS bg FROM ins GROUP BY player_id), "
+    "upd AS (UPDATE players p SET games = p.games + tot.n, total_score = p.total_score + tot.s, "
+    "total_gems = p.total_gems + tot.g, best_score = GREATEST(p.best_score, tot.bs), "
+    "best_gems = GREATEST(p.best_gems, tot.bg) FROM tot WHERE p.id = tot.player_id) "
+    "SELECT player_id, game FROM ins"};
 // One statement, so the totals and the history come from the same snapshot.
 const Statement STATS{"stats",
                       "SELECT games, total_score, total_gems, best_score, best_gems, "
@@ -409,18 +426,39 @@ public:
     }
 
     std::vector<RecordResult> recordScores(const std::vector<ScoreEntry>& entries) override {
-        std::vector<RecordResult> results;
-        results.reserve(entries.size());
+        std::vector<RecordResult> results(entries.size(), RecordResult::Duplicate);
+        if (entries.empty()) return results;
         Lease c(*this);
-        // One entry needs no transaction of its own: its statement is atomic.
-        std::optional<Transaction> t;
-        if (entries.size() > 1) t.emplace(*c);
-        for (const ScoreEntry& e : entries) {
+        if (entries.size() == 1) {
+            const ScoreEntry& e = entries.front();
             Result r = c->run(RECORD_SCORE,
                               Args() << e.playerId << e.game << e.score << e.gems << e.league << e.postedMs);
-            results.push_back(r.rows() == 0 ? RecordResult::Duplicate : RecordResult::Accepted);
+            if (r.rows() > 0) results[0] = RecordResult::Accepted;
+            return results;
         }
-        if (t) t->commit();
+        // A repeat of a player and game inside the batch is a duplicate of its first entry.
+        std::map<std::pair<std::int64_t, std::int64_t>, std::size_t> first;
+        std::string ids, games, scores, gems, leagues, posted;
+        const auto add = [](std::string& list, std::int64_t v) {
+            list += list.empty() ? '{' : ',';
+            list += std::to_string(v);
+        };
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            const ScoreEntry& e = entries[i];
+            if (!first.emplace(std::make_pair(e.playerId, e.game), i).second) continue;
+            add(ids, e.playerId);
+            add(games, e.game);
+            add(scores, e.score);
+            add(gems, e.gems);
+            add(leagues, e.league);
+            add(posted, e.postedMs);
+        }
+        for (std::string* list : {&ids, &games, &scores, &gems, &leagues, &posted}) *list += '}';
+        Result r = c->run(RECORD_SCORES, Args() << ids << games << scores << gems << leagues << posted);
+        for (int row = 0; row < r.rows(); ++row) {
+            auto it = first.find({r.integer(row, 0), r.integer(row, 1)});
+            if (it != first.end()) results[it->second] = RecordResult::Accepted;
+        }
         return results;
     }
 
