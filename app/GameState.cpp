@@ -48,3 +48,8 @@ void saveGameInfo() {
     store.setBool("EFFECT", g_bEffect);
     store.setBool("LIFE_NOTIFICATION", g_bLifeNotification);
 }
+
+std::string playerClientKey() {
+    if (!g_szClientKey.empty() || !ME) return g_szClientKey;
+    return ME->szClientKey;
+}

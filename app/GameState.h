@@ -49,3 +49,6 @@ extern std::vector<GemPowerUp> g_vPowerUp;
 // "LIFE_NOTIFICATION"); loadGameInfo also seeds lrand48.
 void loadGameInfo();
 void saveGameInfo();
+
+// The signed-in player's client key: the one sign-in stored, else the player record's.
+std::string playerClientKey();

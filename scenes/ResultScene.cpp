@@ -19,6 +19,7 @@
 #include "net/HttpTools.h"
 #include "net/ServerApi.h"
 #include "popups/ShopPopup.h"
+#include "popups/social/OptionsPopup.h"
 #include "scenes/GameScene.h"
 #include "scenes/ResultRules.h"
 #include "scenes/ScorePoster.h"
@@ -89,6 +90,10 @@ bool ResultScene::init() {
     nScore = scoreWithBonus(gameScore, nBonus);
     creditAndPost(gameScore);
 
+    // The bar's options button opens this screen's player options.
+    NavigateView::openPlayerOptions = [](engine::Node* parent, const std::string& name, bool notFriend) {
+        OptionsPopup::createWithLayer(parent, name, notFriend);
+    };
     navigateView = NavigateView::createWithLayer(this, -1, -1, 1, 0, 2);
     NavigateView::eBack = BACK_MAIN;
 

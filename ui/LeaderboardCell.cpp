@@ -1,17 +1,14 @@
 // LeaderboardCell: contents, the per-player request and its reply, selection.
 #include "ui/LeaderboardCell.h"
 
-#include <algorithm>
-#include <cctype>
 #include <cstdio>
 
-#include "app/GameData.h"
 #include "app/GameState.h"
 #include "engine/base/Log.h"
-#include "engine/ui/ClippingNode.h"
 #include "engine/ui/Label.h"
 #include "net/HttpTools.h"
 #include "net/ServerApi.h"
+#include "ui/CellParts.h"
 #include "ui/FittedLabel.h"
 #include "ui/ScrollMenu.h"
 #include "ui/SocialSprite.h"
@@ -25,17 +22,6 @@ const engine::Vec2 kCentre(320, 65);
 // The tagline's box: from the name's left edge to short of the flag column.
 constexpr float kTaglineWidth = 350;
 constexpr float kTaglineFontSize = 20;
-constexpr float kTaglineSmallestFontSize = 11;
-
-std::string upper(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
-    return text;
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
 
 }  // namespace
 
@@ -92,18 +78,7 @@ bool LeaderboardCell::initWithParent(engine::Node* parent, const std::string& na
 }
 
 void LeaderboardCell::buildContents() {
-    newSprite("Images/Common/sprFrame", 70, 68.5f, this, 0, SCALE_NONE);
-    engine::Node* stencil = engine::Node::create();
-    if (engine::Sprite* mask = engine::Sprite::create("Images/Common/sprMask.png")) stencil->addChild(mask);
-    engine::ClippingNode* clip = engine::ClippingNode::create(stencil);
-    clip->setAlphaThreshold(0.5f);
-    clip->setPosition(70, 68.5f);
-    addChild(clip, 10);
-    sprPhoto = SocialSprite::createWithFilename("Images/MainMenu/placeholder.png");
-    sprPhoto->setDefaultSize(engine::Size(80, 80));
-    sprPhoto->setScaleFactor(engine::Vec2(1, 1));
-    sprPhoto->resizeImage();
-    clip->addChild(sprPhoto, -1);
+    sprPhoto = addCellPhoto(this, 70, 68.5f);
 
     engine::Label* name = newFittedLabel(szName, 30, 140, 92, this, 1, engine::Color3B(0, 106, 211));
     if (name) name->setAnchorPoint(engine::Vec2(0, 0.5f));
@@ -154,17 +129,7 @@ void LeaderboardCell::callback(std::string reply) {
     updateTagline(tagline);
     if (!url.empty() && sprPhoto) sprPhoto->loadFromUrl(url);
 
-    // Only a code of the table names a picture file; anything else is the unknown flag.
-    const std::string flag = hasFlag(code) ? "country_" + lower(code) : "country_unknown";
-    if (sprFlag) sprFlag->removeFromParent();
-    sprFlag = newSprite("Images/Flag/" + flag, 552, 60, this, 1, SCALE_NONE);
-    if (sprFlag) {
-        sprFlag->setScale(0.75f);
-        sprFlag->setAnchorPoint(engine::Vec2(1, 0.5f));
-    }
-    if (lblCountry) lblCountry->removeFromParent();
-    lblCountry = newFittedLabel(upper(code), 25, 552, 28, this, 1, engine::Color3B(2, 0, 97));
-    if (lblCountry) lblCountry->setAnchorPoint(engine::Vec2(1, 0.5f));
+    showCellCountry(this, code, sprFlag, lblCountry);
 }
 
 void LeaderboardCell::selectCell(bool selected) {
@@ -189,17 +154,9 @@ void LeaderboardCell::visibleTagline(bool visible) {
 }
 
 void LeaderboardCell::updateTagline(const std::string& tagline) {
-    if (!lblTagline) return;
     // The tagline wraps in the room left of the flag; a long one is set smaller rather than
     // running out of the row.
-    const float room = lblTagline->getPositionY() - 4;
-    float size = kTaglineFontSize;
-    lblTagline->setFontSize(size);
-    lblTagline->setString(tagline);
-    while (lblTagline->getTextSize().height > room && size > kTaglineSmallestFontSize) {
-        size -= 1;
-        lblTagline->setFontSize(size);
-    }
+    setCellTagline(lblTagline, tagline);
 }
 
 void LeaderboardCell::onClick(engine::Ref*) {

@@ -1,0 +1,50 @@
+// TaglineEditPopup: edits the player's tagline, the short public text shown beside the name on
+// leaderboards, and sends it ("SetTagline"). On success the player record and the main scene
+// show the tagline as the server stored it (it may shorten or clean it), not as typed.
+#pragma once
+#include <string>
+
+#include "ui/PopupBase.h"
+
+namespace engine {
+class TextField;
+enum class TextFieldEvent;
+}  // namespace engine
+
+// What the screen that opens the editor offers it: a place to show the new tagline.
+class TaglineOwner {
+public:
+    virtual ~TaglineOwner() = default;
+    virtual void updateTagline(const std::string& tagline) = 0;
+};
+
+class TaglineEditPopup : public PopupBase {
+public:
+    // The main scene (a node that is a TaglineOwner) sets it to itself right before opening the
+    // popup; not owned. Cleared on cancel, after every JSON reply and when the popup goes. While
+    // it is null OK sends nothing.
+    static engine::Node* mainScene;
+
+    static TaglineEditPopup* createWithLayer(engine::Node* parent);
+    bool initWithLayer(engine::Node* parent);
+    void onExit() override;
+
+    // Tag 1 OK, tag 2 cancel.
+    void onClick(engine::Ref* sender, int tag);
+    void textfieldEvent(engine::TextField* sender, engine::TextFieldEvent type);
+    void callBackAddTagline(std::string reply);
+
+    const std::string& getText() const { return szTagline; }
+    engine::TextField* getTextField() const { return txtTagline; }
+
+protected:
+    TaglineEditPopup() = default;
+
+private:
+    void createContent();
+    void createMenu();
+
+    std::string szTagline;
+    engine::TextField* txtTagline = nullptr;
+    engine::Node* pOpener = nullptr;  // the mainScene this popup was opened for
+};
