@@ -36,6 +36,11 @@ FriendCell::~FriendCell() {
     if (selectedCell == this) selectedCell = nullptr;
 }
 
+void FriendCell::onExit() {
+    if (selectedCell == this) selectedCell = nullptr;
+    engine::Sprite::onExit();
+}
+
 bool FriendCell::initWithParent(engine::Node* parent, const std::string& name, const engine::Vec2& position) {
     if (!init()) return false;
     if (!setTexture(std::string("Images/Leaderboards/sprCell1.png")))

@@ -16,7 +16,8 @@ class SocialSprite;
 
 class FriendCell : public engine::Sprite {
 public:
-    // The selected row, or null. A row that dies while selected clears it.
+    // The selected row, or null. A row that leaves the stage (or dies) while selected clears it:
+    // a reply in flight may keep it alive for a while.
     static FriendCell* selectedCell;
 
     static FriendCell* createWithParent(engine::Node* parent, const std::string& name,
@@ -27,6 +28,7 @@ public:
     void updateScore(int score);
     void selectCell(bool selected);
     void onClick(engine::Ref* sender);
+    void onExit() override;
     // "GetFriendData": tagline, country and best score.
     void callback(std::string reply);
     // "GetLeaderboardExtras": the photo's address.

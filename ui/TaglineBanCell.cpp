@@ -24,6 +24,11 @@ TaglineBanCell::~TaglineBanCell() {
     if (selectedCell == this) selectedCell = nullptr;
 }
 
+void TaglineBanCell::onExit() {
+    if (selectedCell == this) selectedCell = nullptr;
+    engine::Sprite::onExit();
+}
+
 bool TaglineBanCell::initWithParent(engine::Node* parent, const std::string& name,
                                     const engine::Vec2& position) {
     if (!init()) return false;

@@ -13,7 +13,8 @@ class MenuItem;
 
 class TaglineBanCell : public engine::Sprite {
 public:
-    // The selected row, or null. A row that dies while selected clears it.
+    // The selected row, or null. A row that leaves the stage (or dies) while selected clears it:
+    // a reply in flight may keep it alive for a while.
     static TaglineBanCell* selectedCell;
 
     static TaglineBanCell* createWithParent(engine::Node* parent, const std::string& name,
@@ -22,6 +23,7 @@ public:
 
     void selectCell(bool selected);
     void onClick(engine::Ref* sender);
+    void onExit() override;
 
     std::string szName;
     engine::Sprite* sprClick = nullptr;
