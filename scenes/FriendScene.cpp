@@ -68,13 +68,17 @@ bool FriendScene::init() {
     resetPage(pageTaglineBans);
     tabView->addTab("Friends", pageFriends);
     tabView->addTab("Tagline Bans", pageTaglineBans);
-
-    updateFriend();
     return true;
 }
 
 void FriendScene::onEnter() {
     engine::Layer::onEnter();
+    // Asked once the screen is on stage: a reply that came before would find it off stage and
+    // be dropped.
+    if (!bLoadRequested) {
+        bLoadRequested = true;
+        updateFriend();
+    }
     // Touches that nothing on the screen takes stop here.
     listenForTouches(true);
 }

@@ -56,4 +56,5 @@ private:
 
     engine::ScrollView* friendList = nullptr;
     engine::ScrollView* banList = nullptr;
+    bool bLoadRequested = false;
 };

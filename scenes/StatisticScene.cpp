@@ -69,9 +69,16 @@ bool StatisticScene::init() {
         newSprite("Images/Statistic/sprGraphFrame", size.width / 2, getY(462), this, 0, SCALE_FIT);
     NavigateView::createWithLayer(this, -1, -1, 1, 0, -1);
     NavigateView::eBack = BACK_MAIN;
+    return true;
+}
+
+void StatisticScene::onEnter() {
+    engine::Layer::onEnter();
+    // Asked once the screen is on stage: a reply that came before would be dropped.
+    if (bRequested) return;
+    bRequested = true;
     HttpTools::requestGet(urlCheckUser(playerClientKey()), this,
                           static_cast<HttpCallback>(&StatisticScene::callback));
-    return true;
 }
 
 void StatisticScene::onExit() {

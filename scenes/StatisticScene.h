@@ -18,6 +18,7 @@ public:
     static engine::Scene* createScene();
     static StatisticScene* create();
     bool init() override;
+    void onEnter() override;
     void onExit() override;
 
     void callback(std::string reply);
@@ -40,4 +41,6 @@ private:
                        long long games);
     void drawGraph(const StatisticGraph& graph);
     void frameLabel(const std::string& text, float x, float y, int z, float anchorX);
+
+    bool bRequested = false;
 };
