@@ -25,6 +25,7 @@
 #include "scenes/ResultScene.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AlertView.h"
+#include "ui/LeaderboardCell.h"
 #include "ui/StatusView.h"
 
 namespace {
@@ -39,6 +40,18 @@ constexpr double kDialogRetry = 5;
 // The reward clip is tried again after this long when it did not pay.
 constexpr double kClipRetry = 120;
 constexpr int kFirstGoSecond = 26;
+
+// The process's resident memory (VmRSS), -1 where /proc does not tell.
+long residentKilobytes() {
+    std::FILE* status = std::fopen("/proc/self/status", "r");
+    if (!status) return -1;
+    long kb = -1;
+    char line[256];
+    while (std::fgets(line, sizeof line, status))
+        if (std::sscanf(line, "VmRSS: %ld kB", &kb) == 1) break;
+    std::fclose(status);
+    return kb;
+}
 
 int cycleSecond() {
     if (!GAMETIME) return 0;
@@ -116,8 +129,7 @@ void ScriptedPlayer::act() {
     if (!running || dynamic_cast<engine::TransitionScene*>(running)) return;
 
     bool inGame = childOfType<GameScene>(running) != nullptr;
-    bool afterGame = childOfType<ResultScene>(running) != nullptr;
-    noteScreen(inGame, afterGame);
+    noteScreen(inGame, childOfType<ResultScene>(running));
     if (eState != State::Playing) return;
 
     // The dialog sits above everything, the activity indicator included.
@@ -139,8 +151,8 @@ void ScriptedPlayer::act() {
     // The loading scene and the result scene lead on by themselves.
 }
 
-void ScriptedPlayer::noteScreen(bool inGame, bool afterGame) {
-    if ((inGame || afterGame || childOfType<MainScene>(engine::Director::getInstance()->getRunningScene())) &&
+void ScriptedPlayer::noteScreen(bool inGame, ResultScene* result) {
+    if ((inGame || result || childOfType<MainScene>(engine::Director::getInstance()->getRunningScene())) &&
         !bSignedIn) {
         bSignedIn = true;
         fGameClockFrom = now();
@@ -148,19 +160,32 @@ void ScriptedPlayer::noteScreen(bool inGame, bool afterGame) {
     }
     if (inGame && !bInGame) {
         bInGame = true;
+        bAwaitingResults = false;
         ++nGamesStarted;
         engine::log("Bot %s: game %d started", opts.name.c_str(), nGamesStarted);
         if (opts.cycles == 0) eState = State::Done;
     } else if (!inGame && bInGame) {
         bInGame = false;
         fGameClockFrom = now();
-        if (afterGame) {
-            ++nGamesEnded;
-            engine::log("Bot %s: game %d ended (score %d)", opts.name.c_str(), nGamesEnded,
-                        ResultScene::nScore);
-            if (nGamesEnded >= opts.cycles) eState = State::Done;
-        }
+        // Over when its instant leaderboard is shown (or the result scene has been left without).
+        bAwaitingResults = result != nullptr;
     }
+    if (!bAwaitingResults || (result && result->vCells.empty())) return;
+    bAwaitingResults = false;
+    ++nGamesEnded;
+    if (result) {
+        vLeaderboard.clear();
+        std::string order;
+        for (LeaderboardCell* cell : result->vCells) {
+            vLeaderboard.push_back(cell->szName);
+            order += (order.empty() ? "" : ", ") + cell->szName + " " + std::to_string(cell->nScoreShown);
+        }
+        engine::log("Bot %s: instant leaderboard of game %d: %s", opts.name.c_str(), nGamesEnded,
+                    order.c_str());
+    }
+    engine::log("Bot %s: game %d ended (score %d), memory %ld kB", opts.name.c_str(), nGamesEnded,
+                ResultScene::nScore, residentKilobytes());
+    if (nGamesEnded >= opts.cycles) eState = State::Done;
 }
 
 bool ScriptedPlayer::handleAlert() {

@@ -10,6 +10,7 @@
 // It never writes the password anywhere; the dialog's field holds it until the dialog closes.
 #pragma once
 #include <string>
+#include <vector>
 
 namespace engine {
 class HeadlessApp;
@@ -19,6 +20,7 @@ class Node;
 
 class GameScene;
 class MainScene;
+class ResultScene;
 class SignInDialog;
 
 class ScriptedPlayer {
@@ -27,7 +29,8 @@ public:
         std::string name;
         std::string email;
         std::string password;
-        // Games to finish; 0 stops once the first game has started.
+        // Games to finish, each up to its instant leaderboard on the result scene; 0 stops once
+        // the first game has started.
         int cycles = 1;
         // Seconds (of the game's frame clock) allowed to sign in, and to reach a game from the
         // moment one could be reached (waiting for a life to refill does not count).
@@ -47,6 +50,8 @@ public:
     int getGamesStarted() const { return nGamesStarted; }
     int getGamesEnded() const { return nGamesEnded; }
     bool isSignedIn() const { return bSignedIn; }
+    // The names of the last instant leaderboard it saw, top first.
+    const std::vector<std::string>& getLeaderboard() const { return vLeaderboard; }
 
 private:
     double now() const;
@@ -62,7 +67,7 @@ private:
     void handleHome(MainScene* main);
     void handleOutOfLives();
     void handleGame(GameScene* game);
-    void noteScreen(bool inGame, bool afterGame);
+    void noteScreen(bool inGame, ResultScene* result);
     void checkLimits();
 
     engine::HeadlessApp& app;
@@ -76,6 +81,9 @@ private:
     bool bSignedIn = false;
     bool bInGame = false;
     bool bWaitingForRefill = false;
+    // A game has ended and its instant leaderboard is still to come.
+    bool bAwaitingResults = false;
+    std::vector<std::string> vLeaderboard;
     int nGamesStarted = 0;
     int nGamesEnded = 0;
     int nDialogTries = 0;

@@ -173,6 +173,11 @@ int runHeadless(const desktop::CommandLine& cl, const engine::Size& size, long l
                              std::to_string(bot->getGamesEnded()) + " games ended)");
         std::printf("lustrax: bot %s: done, %d game(s) started, %d ended\n", cl.bot.c_str(),
                     bot->getGamesStarted(), bot->getGamesEnded());
+        if (!bot->getLeaderboard().empty()) {
+            std::string order;
+            for (const std::string& name : bot->getLeaderboard()) order += (order.empty() ? "" : ", ") + name;
+            std::printf("lustrax: bot %s: last instant leaderboard: %s\n", cl.bot.c_str(), order.c_str());
+        }
         return 0;
     }
     if (frames <= 0 || screenshot.empty()) return 0;

@@ -18,6 +18,7 @@
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
+#include "scenes/ResultScene.h"
 #include "scenes/SceneFlow.h"
 #include "ui/WidgetFactory.h"
 
@@ -35,6 +36,15 @@ MainScene* homeLayer(engine::Scene* scene) {
     for (engine::Node* child : scene->getChildren())
         if (auto* home = dynamic_cast<MainScene*>(child)) return home;
     return nullptr;
+}
+
+void openResult() {
+    becomeGuest();
+    // A game of nothing, as the guest: the page, the countdown and the leaderboard at 130.
+    ResultScene::nScore = 0;
+    ResultScene::nGem = 0;
+    ResultScene::bUnsharedBoard = false;
+    show(ResultScene::createScene());
 }
 
 void openHome(bool withShop) {
@@ -57,6 +67,8 @@ const std::vector<StartScreen> kScreens = {
      [](const std::string&) { openHome(false); }},
     {"shop", "the pre-game powerup shop over the main scene, as the guest", true,
      [](const std::string&) { openHome(true); }},
+    {"result", "the result scene of a game of score 0, as the guest (the leaderboard at 130)", true,
+     [](const std::string&) { openResult(); }},
     {"game", "the shared game (its waiting screen until it can be joined)", false,
      [](const std::string& configUrl) { startSharedGameDirectly(configUrl); }},
 };

@@ -1,8 +1,10 @@
 // The scripted player against a real server, from the loading scene as a person starts: it makes
 // its account in the sign-in dialog, plays a whole game through the shop's go button and stops
-// at the hand-over; a refused or unreachable sign-in ends it with a clear reason; out of lives it
+// at the game's instant leaderboard; between games it takes the wait button and goes round the
+// loop; a refused or unreachable sign-in ends it with a clear reason; out of lives it
 // buys them with gold or watches the reward clip. The game clock runs at the frame clock's pace
 // (the wall clock is moved with every frame), so a game takes seconds, not minutes.
+#include <algorithm>
 #include <ctime>
 
 #include "SignInFixture.h"
@@ -62,7 +64,7 @@ protected:
     }
 };
 
-TEST_F(ScriptedPlayerTest, MakesItsAccountPlaysAWholeGameAndStopsAtTheHandOver) {
+TEST_F(ScriptedPlayerTest, MakesItsAccountPlaysAWholeGameAndStopsAtItsInstantLeaderboard) {
     startAt(40);
     engine::LogCapture log;
     ScriptedPlayer bot(*app, account("Robo Rita", 1));
@@ -70,7 +72,13 @@ TEST_F(ScriptedPlayerTest, MakesItsAccountPlaysAWholeGameAndStopsAtTheHandOver) 
     ASSERT_EQ(bot.getState(), ScriptedPlayer::State::Done) << bot.getFailure();
     EXPECT_EQ(bot.getGamesStarted(), 1);
     EXPECT_EQ(bot.getGamesEnded(), 1);
-    EXPECT_NE(shown<ResultScene>(), nullptr);
+    ResultScene* result = shown<ResultScene>();
+    ASSERT_NE(result, nullptr);
+    ASSERT_FALSE(result->vCells.empty());
+    EXPECT_NE(std::find(bot.getLeaderboard().begin(), bot.getLeaderboard().end(), "Robo Rita"),
+              bot.getLeaderboard().end());
+    EXPECT_TRUE(anyLineHas(log, "Bot Robo Rita: instant leaderboard of game 1: "));
+    EXPECT_TRUE(anyLineHas(log, "Bot Robo Rita: game 1 ended (score "));
     EXPECT_GT(ResultScene::nScore, 0) << "it crushed groups";
     EXPECT_EQ(ME->szName, "Robo Rita");
     EXPECT_FALSE(ME->bGuest);
@@ -78,6 +86,21 @@ TEST_F(ScriptedPlayerTest, MakesItsAccountPlaysAWholeGameAndStopsAtTheHandOver) 
     EXPECT_TRUE(anyLineHas(log, "Bot Robo Rita: signing in through the dialog"));
     EXPECT_FALSE(anyLineHas(log, kPassword)) << "the password reaches no log line";
     EXPECT_FALSE(anyLineHas(log, htmlEscapedString(kPassword)));
+}
+
+// Between games: the wait button, the shop opening by itself at 26, and from the result scene
+// on to the next game, twice round.
+TEST_F(ScriptedPlayerTest, GoesRoundTheLoopFromTheWaitButton) {
+    startAt(112);
+    engine::LogCapture log;
+    ScriptedPlayer bot(*app, account("Robo Rolf", 2));
+    ASSERT_TRUE(play(bot, 240)) << "games started " << bot.getGamesStarted();
+    ASSERT_EQ(bot.getState(), ScriptedPlayer::State::Done) << bot.getFailure();
+    EXPECT_EQ(bot.getGamesStarted(), 2);
+    EXPECT_EQ(bot.getGamesEnded(), 2);
+    EXPECT_TRUE(anyLineHas(log, "Bot Robo Rolf: waiting for the next game to start by itself"));
+    EXPECT_TRUE(anyLineHas(log, "Bot Robo Rolf: instant leaderboard of game 2: "));
+    EXPECT_NE(shown<ResultScene>(), nullptr);
 }
 
 struct FailureCase {

@@ -5,6 +5,7 @@
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
+#include "scenes/ResultScene.h"
 #include "scenes/StartScreens.h"
 
 namespace {
@@ -21,6 +22,7 @@ protected:
         if (name == "shop")
             return shown<MainScene>() != nullptr && ShopPopup::instance &&
                    ShopPopup::instance->eType == SHOP_POWERUP;
+        if (name == "result") return shown<ResultScene>() != nullptr;
         if (name == "game") return app->findByName("DirectStart") != nullptr;
         return false;
     }
