@@ -72,9 +72,22 @@ std::vector<std::string> convert(const rapidjson::Value* value) {
     return value ? convert(*value) : std::vector<std::string>();
 }
 
+namespace {
+std::string& apiBase() {
+    static auto* base = new std::string();
+    return *base;
+}
+}  // namespace
+
+void setApiBase(const std::string& base) { apiBase() = base; }
+
 void fillApiTable(const rapidjson::Document& config) {
     g_mApi.clear();
-    for (const char* name : API_NAMES) g_mApi[name] = convert(getValueFromJson(config, name));
+    for (const char* name : API_NAMES) {
+        std::vector<std::string> urls = convert(getValueFromJson(config, name));
+        if (!apiBase().empty() && !urls.empty()) urls = {apiBase() + "/" + name};
+        g_mApi[name] = std::move(urls);
+    }
 }
 
 namespace {

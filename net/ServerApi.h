@@ -27,6 +27,11 @@ std::vector<std::string> convert(const rapidjson::Value* value);
 std::vector<std::string> convert(const rapidjson::Value& value);
 // Empties g_mApi and fills it with the seventeen operations of a configuration document.
 void fillApiTable(const rapidjson::Document& config);
+// A page the game server serves (the browser build) sends each operation the configuration
+// names to "<base>/<operation>" on its own origin instead of the listed URLs, so several public
+// URLs or an https proxy in front work without cross-origin requests. "" (the default): the
+// configuration's own URLs.
+void setApiBase(const std::string& base);
 
 // Safe readers: the member `name` of `object` when it exists and has the type asked for.
 std::optional<std::string> jsonString(const rapidjson::Value& object, const char* name);

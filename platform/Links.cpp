@@ -1,21 +1,15 @@
-// Links: opening a page or a help page with the browser program, never through a shell.
+// Links: which page a link method opens, checked before it goes to the browser.
 #include "platform/Links.h"
-
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <system_error>
-#include <thread>
-#include <vector>
 
 #include "engine/base/Log.h"
 #include "engine/services/FileUtils.h"
+#include "platform/BrowserLauncher.h"
 #include "platform/DesktopSettings.h"
-
-extern char** environ;
 
 namespace {
 
@@ -45,36 +39,12 @@ void DesktopPlatform::setBrowserCommand(const std::string& program) {
     DesktopSettings::current().browser = program;
 }
 
-namespace {
-
-// Starts the browser program on one argument.
-bool startBrowser(const std::string& target) {
-    const std::string program = DesktopSettings::current().browser;
-    std::vector<char*> argv{const_cast<char*>(program.c_str()), const_cast<char*>(target.c_str()), nullptr};
-    pid_t pid = 0;
-    int rc = program.find('/') != std::string::npos
-                 ? posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ)
-                 : posix_spawnp(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ);
-    if (rc != 0) {
-        engine::log("Open link: cannot start %s (error %d)", program.c_str(), rc);
-        return false;
-    }
-    // Reap the opener when it is done so that it leaves no zombie.
-    std::thread([pid] {
-        int status = 0;
-        waitpid(pid, &status, 0);
-    }).detach();
-    return true;
-}
-
-}  // namespace
-
 bool DesktopPlatform::openUrl(const std::string& url) {
     if (!isSafeWebUrl(url)) {
         engine::log("Open link refused: not a plain http(s) URL");
         return false;
     }
-    if (!startBrowser(url)) return false;
+    if (!launchBrowser(DesktopSettings::current().browser, url)) return false;
     engine::log("Open link: %s", url.c_str());
     return true;
 }
@@ -87,7 +57,7 @@ bool DesktopPlatform::openHelpPage(const std::string& page) {
         return false;
     }
     path = std::filesystem::absolute(path, ec).lexically_normal().string();
-    if (!startBrowser(path)) return false;  // absolute, so never taken for an option
+    if (!launchHelpPage(DesktopSettings::current().browser, path)) return false;
     engine::log("Open page: %s", path.c_str());
     return true;
 }

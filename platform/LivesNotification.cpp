@@ -1,13 +1,11 @@
 // LivesNotification: the lives-full notification of the desktop stand-in.
 #include "platform/LivesNotification.h"
 
-#include <glib.h>
-#include <libnotify/notify.h>
-
 #include "engine/base/Log.h"
 #include "engine/base/WallClock.h"
 #include "engine/director/Director.h"
 #include "platform/DesktopSettings.h"
+#include "platform/SystemNotification.h"
 
 namespace {
 
@@ -24,23 +22,10 @@ NotificationTimer& notificationTimer() {
 
 const char* const kNotificationKey = "livesFullNotification";
 
-bool sendWithLibnotify(const std::string& title, const std::string& body) {
-    if (!notify_is_initted() && !notify_init("Lustrax")) return false;
-    NotifyNotification* note = notify_notification_new(title.c_str(), body.c_str(), nullptr);
-    GError* error = nullptr;
-    bool shown = notify_notification_show(note, &error);
-    if (error) {
-        engine::log("Notification not shown: %s", error->message);
-        g_error_free(error);
-    }
-    g_object_unref(G_OBJECT(note));
-    return shown;
-}
-
 void fire() {
     auto& sender = DesktopSettings::current().sender;
     bool shown = sender ? sender("Lustrax", "Your lives are full. Come and play!")
-                        : sendWithLibnotify("Lustrax", "Your lives are full. Come and play!");
+                        : showSystemNotification("Lustrax", "Your lives are full. Come and play!");
     engine::log("Lives notification %s", shown ? "shown" : "could not be shown");
 }
 

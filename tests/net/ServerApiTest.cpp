@@ -91,6 +91,21 @@ TEST_F(ApiTable, ConfigurationFillsAllSeventeenOperations) {
     for (const char* name : API_NAMES) EXPECT_EQ(g_mApi.count(name), 1u) << name;
 }
 
+TEST_F(ApiTable, PageBaseTakesEveryNamedOperationToThePagesOwnServer) {
+    rapidjson::Document config = parseToJson(
+        R"({"s":"OK","CheckUser":["http://10.0.0.1:8080/CheckUser","http://10.0.0.2:8080/CheckUser"],)"
+        R"("PostScore":[]})");
+    setApiBase("https://play.example/lustrax");
+    fillApiTable(config);
+    setApiBase("");
+    EXPECT_EQ(g_mApi["CheckUser"], (std::vector<std::string>{"https://play.example/lustrax/CheckUser"}));
+    EXPECT_EQ(urlGetFriends("k"), "?k=k") << "an operation the configuration does not list stays unavailable";
+    EXPECT_TRUE(g_mApi["PostScore"].empty()) << "an empty list stays empty";
+
+    fillApiTable(config);
+    EXPECT_EQ(g_mApi["CheckUser"].size(), 2u) << "without a base the listed URLs are used";
+}
+
 TEST(Json, InvalidTextGivesANullDocumentAndLogs) {
     for (const char* text : {"", "{", "error", "{\"s\":}"}) {
         engine::LogCapture log;
