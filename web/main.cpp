@@ -21,7 +21,7 @@
 EM_JS(char*, lx_page_base, (), {
     const path = location.pathname;
     const at = path.lastIndexOf('/play/');
-    const base = location.origin + (at >= 0 ? path.substring(0, at) : '');
+    const base = location.origin + (at >= 0 ? path.substring(0, at) : "");
     const length = lengthBytesUTF8(base) + 1;
     const out = _malloc(length);
     stringToUTF8(base, out, length);

@@ -139,8 +139,21 @@ private:
             return reply(200, srv_.metrics.render(), "text/plain; version=0.0.4", keepAlive, "metrics",
                          Outcome::Ok, started);
         }
-        ApiRequest ar{std::string_view(req.method_string().data(), req.method_string().size()), path, query,
-                      req.body(), peer_};
+        const std::string_view method(req.method_string().data(), req.method_string().size());
+        if (srv_.opt.page) {
+            auto field = [&req](http::field f) {
+                auto it = req.find(f);
+                return it == req.end() ? std::string_view()
+                                       : std::string_view(it->value().data(), it->value().size());
+            };
+            StaticRequest sr{method, path, field(http::field::if_none_match),
+                             field(http::field::accept_encoding)};
+            if (auto page = srv_.opt.page->serve(sr)) {
+                return reply(page->status, std::move(page->body), page->contentType, keepAlive, "page",
+                             page->status < 400 ? Outcome::Ok : Outcome::Refused, started, page->headers);
+            }
+        }
+        ApiRequest ar{method, path, query, req.body(), peer_};
         ApiResponse res = srv_.api.handle(ar);
         if (!res.pending) return answer(std::move(res), keepAlive, started);
         // Back on this loop when it is ready; the loop keeps running until then.
@@ -157,8 +170,10 @@ private:
         reply(res.status, std::move(res.body), res.contentType, keepAlive, res.op, outcome, started);
     }
 
+    // `headers`: extra lines, each ending in "\r\n" (API replies are never cached).
     void reply(int status, std::string body, std::string_view type, bool keepAlive, std::string_view op,
-               Outcome outcome, SteadyClock::time_point started) {
+               Outcome outcome, SteadyClock::time_point started,
+               std::string_view headers = "Cache-Control: no-store\r\n") {
         // The head is written by hand (what Beast's serializer would write, for a fraction of its
         // cost on these small replies) and sent with the body as it is, without copying it.
         keepAlive_ = keepAlive && !srv_.stopping;
@@ -170,7 +185,8 @@ private:
         head_.append(reason.data(), reason.size());
         head_ += "\r\nServer: lustrax-server\r\nContent-Type: ";
         head_ += type;
-        head_ += "\r\nCache-Control: no-store\r\n";
+        head_ += "\r\n";
+        head_ += headers;
         if (!keepAlive_) head_ += "Connection: close\r\n";
         head_ += "Content-Length: ";
         head_ += std::to_string(body.size());

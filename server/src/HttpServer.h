@@ -9,6 +9,7 @@
 
 #include "server/src/Api.h"
 #include "server/src/Metrics.h"
+#include "server/src/StaticFiles.h"
 
 namespace lustrax::server {
 
@@ -21,7 +22,8 @@ struct HttpOptions {
     int readTimeoutMs = 5000;  // a whole request, and the wait for the next one on a kept connection
     int headerLimit = 8 * 1024;
     int bodyLimit = 8 * 1024;
-    int shutdownGraceMs = 10000;  // how long in-flight requests get when stopping
+    int shutdownGraceMs = 10000;        // how long in-flight requests get when stopping
+    const StaticFiles* page = nullptr;  // the browser page at /play/, when one is served
 };
 
 class HttpServer {

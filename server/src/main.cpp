@@ -49,6 +49,8 @@ Each option can also be set by the environment variable named after it.
                             default 2000)
   --clock-offset-ms N       added to the system clock, for tests and rehearsals
                             (LUSTRAX_CLOCK_OFFSET_MS; default 0)
+  --play-dir DIR            serve the browser build's page from DIR at /play/ (LUSTRAX_PLAY_DIR;
+                            scripts/web-build prints it; default: no page)
   --help, --version
 The data folder is $XDG_DATA_HOME/lustrax, or ~/.local/share/lustrax.
 )";
@@ -62,6 +64,7 @@ struct Settings {
     long long threads = 0, maxConnections = 20000, maxPerAddress = 1000, readTimeoutMs = 5000;
     long long signinsPerMinute = 10, writesPerMinute = 60, replyCacheMs = 2000;
     long long clockOffsetMs = 0;
+    std::string playDir;
 };
 
 // An option with one value: its flag, its environment variable, and the setting it fills.
@@ -87,6 +90,7 @@ const Option OPTIONS[] = {
     {"--writes-per-minute", "LUSTRAX_WRITES_PER_MINUTE", nullptr, &Settings::writesPerMinute},
     {"--reply-cache-ms", "LUSTRAX_REPLY_CACHE_MS", nullptr, &Settings::replyCacheMs},
     {"--clock-offset-ms", "LUSTRAX_CLOCK_OFFSET_MS", nullptr, &Settings::clockOffsetMs},
+    {"--play-dir", "LUSTRAX_PLAY_DIR", &Settings::playDir},
 };
 
 [[noreturn]] void usageError(const std::string& msg) {
@@ -226,6 +230,14 @@ int main(int argc, char** argv) {
         apiOptions.replyCacheMs = s.replyCacheMs;
         Clock clock(s.clockOffsetMs);
         Api api(*storage, secret, clock, apiOptions);
+        std::optional<StaticFiles> page;
+        if (!s.playDir.empty()) {
+            page.emplace(s.playDir);
+            http.page = &*page;
+            logLine(LogLevel::Info, "event=page folder=" + logValue(s.playDir) +
+                                        " files=" + std::to_string(page->fileCount()) +
+                                        " bytes=" + std::to_string(page->totalBytes()));
+        }
         HttpServer server(api, metrics, http);
         unsigned short bound = 0;
         try {
