@@ -29,4 +29,6 @@ bool launchBrowser(const std::string& program, const std::string& url) {
     return true;
 }
 
-bool launchHelpPage(const std::string& program, const std::string& path) { return launchBrowser(program, path); }
+bool launchHelpPage(const std::string& program, const std::string& path) {
+    return launchBrowser(program, path);
+}

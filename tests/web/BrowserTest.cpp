@@ -1,32 +1,40 @@
-// The browser build in headless Chromium, served at /play/ by a real lustrax-server: the page
-// draws the game's first scene as the native client does, the browser's storage keeps what the
-// game stored across a reload, and the game reaches the page's own server through fetch().
-// Runs when scripts/test has built the page (LUSTRAX_WEB_PAGE) and Chromium is installed.
+// The browser build in headless Chromium (driven by chromedriver), served at /play/ by a real
+// lustrax-server: the page draws the game's screens as the native client does, the browser's
+// storage keeps the player across a reload, and the game reaches the page's own server through
+// fetch(). Runs when scripts/test has built the page (LUSTRAX_WEB_PAGE) and Chromium and
+// chromedriver are installed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/desktop/Pictures.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/support/TempDir.h"
+#include "tests/web/WebDriver.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
-// Runs a program (argv[0] looked up on PATH) with stderr into `errFile`; returns its exit status.
-int run(std::vector<std::string> argv, const std::string& errFile) {
+// Runs a program (argv[0] looked up on PATH) with its output into `logFile`; the exit status.
+int run(std::vector<std::string> argv, const std::string& logFile) {
     std::vector<char*> cargv;
     for (auto& a : argv) cargv.push_back(a.data());
     cargv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        if (FILE* err = std::fopen(errFile.c_str(), "w")) dup2(fileno(err), 2);
-        if (FILE* out = std::fopen("/dev/null", "w")) dup2(fileno(out), 1);
+        if (FILE* log = std::fopen(logFile.c_str(), "w")) {
+            dup2(fileno(log), 1);
+            dup2(fileno(log), 2);
+        }
         execvp(cargv[0], cargv.data());
         _exit(127);
     }
@@ -39,33 +47,19 @@ bool onPath(const std::string& program) {
     return run({"sh", "-c", "command -v " + program}, "/dev/null") == 0;
 }
 
-// What the page wrote to the console, one entry per line, from Chromium's log.
-std::vector<std::string> consoleLines(const std::string& log) {
-    static const std::regex line(R"re(:CONSOLE[^\]]*\] "(.*)", source:)re");
-    std::vector<std::string> out;
-    size_t at = 0;
-    while (at < log.size()) {
-        size_t end = log.find('\n', at);
-        if (end == std::string::npos) end = log.size();
-        std::smatch m;
-        const std::string text = log.substr(at, end - at);
-        if (std::regex_search(text, m, line)) out.push_back(m[1]);
-        at = end + 1;
+// `text` as a JavaScript string literal.
+std::string jsString(const std::string& text) {
+    std::string out = "'";
+    for (char c : text) {
+        if (c == '\'' || c == '\\') out += '\\';
+        out += c;
     }
-    return out;
+    return out + "'";
 }
 
-std::string joined(const std::vector<std::string>& lines) {
-    std::string out;
-    for (const auto& l : lines) out += l + "\n";
-    return out;
-}
-
-// The first console line that starts with `prefix`, or "".
-std::string lineStarting(const std::vector<std::string>& lines, const std::string& prefix) {
-    for (const auto& l : lines)
-        if (l.rfind(prefix, 0) == 0) return l;
-    return "";
+// A script that is true once the game's log has a line starting with `prefix`.
+std::string logHas(const std::string& prefix) {
+    return "return (window.lustraxLog || []).some((l) => l.startsWith(" + jsString(prefix) + "));";
 }
 
 class BrowserPage : public ::testing::Test {
@@ -74,75 +68,89 @@ protected:
         const char* page = std::getenv("LUSTRAX_WEB_PAGE");
         if (!page || !*page)
             GTEST_SKIP() << "no browser page built (scripts/test builds one with emscripten)";
-        if (!onPath("chromium")) GTEST_SKIP() << "chromium is not installed";
+        if (!onPath("chromium") || !onPath("chromedriver"))
+            GTEST_SKIP() << "chromium or chromedriver is not installed";
         server_ = std::make_unique<lxtest::ServerProcess>("sqlite:" + (dir_ / "server.sqlite"),
                                                           dir_ / "server.secret", lxtest::offsetForSecond(40),
                                                           std::vector<std::string>{"--play-dir", page});
         ASSERT_TRUE(server_->running()) << testsupport::readAll(server_->logPath());
+        browser_ = std::make_unique<webtest::WebDriver>(dir_.path(), 640, 1136);
+        ASSERT_TRUE(browser_->ok()) << browser_->error() << "\n"
+                                    << testsupport::readAll(dir_ / "chromedriver.log");
     }
 
-    // One visit of the page in a browser profile of the test's folder (the same profile on every
-    // visit, as one player's browser); the console lines it wrote.
-    std::vector<std::string> visit(const std::string& query, const std::string& screenshot) {
-        const std::string url = "http://127.0.0.1:" + std::to_string(server_->port()) + "/play/" + query;
-        const std::string err = dir_ / "chromium.log";
-        const int status = run(
-            {"timeout", "120", "chromium", "--headless=new", "--no-sandbox", "--use-angle=swiftshader",
-             "--enable-unsafe-swiftshader", "--hide-scrollbars", "--autoplay-policy=no-user-gesture-required",
-             "--virtual-time-budget=8000", "--window-size=640,1136", "--enable-logging=stderr", "--v=0",
-             "--user-data-dir=" + (dir_ / "profile"), "--screenshot=" + screenshot, url},
-            err);
-        EXPECT_EQ(status, 0) << testsupport::readAll(err);
-        return consoleLines(testsupport::readAll(err));
+    std::string url(const std::string& query = "") const {
+        return "http://127.0.0.1:" + std::to_string(server_->port()) + "/play/" + query;
+    }
+    // The game's log so far, one line each.
+    std::string gameLog() { return browser_->run("return (window.lustraxLog || []).join('\\n');"); }
+
+    desktoptest::Picture browserPicture(const std::string& name) {
+        const std::string file = dir_.write(name, browser_->screenshot());
+        return desktoptest::loadPng(file);
     }
 
     testsupport::TempDir dir_{"lustrax-web"};
     std::unique_ptr<lxtest::ServerProcess> server_;
+    std::unique_ptr<webtest::WebDriver> browser_;
 };
 
-TEST_F(BrowserPage, DrawsTheFirstSceneAsTheNativeClientAndKeepsTheStoreAcrossAReload) {
-    const std::string shot = dir_ / "browser.png";
-    std::vector<std::string> first = visit("", shot);
-    EXPECT_NE(lineStarting(first, "WebApp: first frame"), "") << joined(first);
-    EXPECT_EQ(lineStarting(first, "Page: "), "") << "the page reported a problem\n" << joined(first);
-    EXPECT_EQ(lineStarting(first, "KeyValueStore: 0 values"),
-              "KeyValueStore: 0 values from the browser's storage")
-        << joined(first);
+TEST_F(BrowserPage, LoadsDrawsTheHomeScreenAsTheNativeClientAndKeepsThePlayerAcrossAReload) {
+    ASSERT_TRUE(browser_->open(url())) << browser_->error();
+    ASSERT_TRUE(browser_->waitFor(logHas("WebApp: first frame"), 30s)) << gameLog();
+    EXPECT_EQ(browser_->run(logHas("Page: ")), "false") << "the page reported a problem\n" << gameLog();
+    EXPECT_EQ(browser_->run(logHas("KeyValueStore: 0 values from the browser's storage")), "true")
+        << gameLog();
 
-    // The same scene from the native client, through the same drawing code.
+    // The native client against the same server, ten seconds in: the home screen.
     const char* assets = std::getenv("LUSTRAX_ASSET_DIR");
     ASSERT_TRUE(assets);
     const std::string native = dir_ / "native.png";
     ASSERT_EQ(run({LUSTRAX_EXE, "--headless", "--assets", assets, "--data-dir", dir_ / "native-data",
-                   "--config-url", "http://127.0.0.1:9/client/ggs", "--frames", "30", "--screenshot", native},
+                   "--config-url", "http://127.0.0.1:" + std::to_string(server_->port()) + "/client/ggs",
+                   "--frames", "600", "--screenshot", native},
                   dir_ / "native.log"),
               0)
         << testsupport::readAll(dir_ / "native.log");
-    const desktoptest::Picture a = desktoptest::loadPng(shot), b = desktoptest::loadPng(native);
-    ASSERT_TRUE(a.valid()) << "no screenshot from the browser";
-    ASSERT_EQ(a.width, 640);
-    ASSERT_EQ(a.height, 1136);
-    const desktoptest::Difference d = desktoptest::compare(a, b);
-    std::printf("browser vs native first scene: mean %.3f levels, %.3f%% of pixels off by more than 24\n",
+    const desktoptest::Picture home = desktoptest::loadPng(native);
+    ASSERT_TRUE(home.valid());
+
+    // The browser shows the same screen (the countdown line may be a second apart), through the
+    // same drawing code on WebGL.
+    desktoptest::Difference d;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    do {
+        const desktoptest::Picture shot = browserPicture("browser.png");
+        ASSERT_EQ(shot.width, 640);
+        ASSERT_EQ(shot.height, 1136);
+        d = desktoptest::compare(shot, home);
+        if (d.meanLevel < 2.0 && d.farPixels < 0.02) break;
+        std::this_thread::sleep_for(500ms);
+    } while (std::chrono::steady_clock::now() < deadline);
+    std::printf("browser vs native home screen: mean %.3f levels, %.3f%% of pixels off by more than 24\n",
                 d.meanLevel, d.farPixels * 100);
-    EXPECT_LT(d.meanLevel, 2.0);
+    EXPECT_LT(d.meanLevel, 2.0) << gameLog();
     EXPECT_LT(d.farPixels, 0.02);
 
-    // A reload (a new visit with the same browser profile) finds what the first visit stored.
-    std::vector<std::string> second = visit("", dir_ / "reload.png");
+    // A reload finds what the first visit stored.
+    ASSERT_TRUE(browser_->reload()) << browser_->error();
+    ASSERT_TRUE(browser_->waitFor(logHas("KeyValueStore: "), 30s)) << gameLog();
     static const std::regex restored(R"(KeyValueStore: ([0-9]+) values from the browser's storage)");
+    const std::string line =
+        browser_->run("return (window.lustraxLog || []).find((l) => l.startsWith('KeyValueStore: '));");
     std::smatch m;
-    const std::string line = lineStarting(second, "KeyValueStore: ");
-    ASSERT_TRUE(std::regex_match(line, m, restored)) << joined(second);
+    const std::string text = line.size() > 2 ? line.substr(1, line.size() - 2) : line;
+    ASSERT_TRUE(std::regex_match(text, m, restored)) << line;
     EXPECT_GT(std::stoi(m[1]), 0) << "the first visit's values are gone";
 }
 
 TEST_F(BrowserPage, TheGameReachesThePagesOwnServerThroughFetch) {
     // "start=game" fetches the configuration and the running game's board from the page's origin,
     // whatever URLs the configuration lists.
-    std::vector<std::string> lines = visit("?start=game", dir_ / "game.png");
-    EXPECT_NE(lineStarting(lines, "WebApp: first frame"), "") << joined(lines);
-    EXPECT_EQ(lineStarting(lines, "Direct start: no configuration"), "") << joined(lines);
+    ASSERT_TRUE(browser_->open(url("?start=game"))) << browser_->error();
+    EXPECT_TRUE(browser_->waitFor(logHas("WebApp: first frame"), 30s)) << gameLog();
+    EXPECT_TRUE(browser_->waitFor(logHas("Random Value: "), 30s)) << gameLog();
+    EXPECT_EQ(browser_->run(logHas("Direct start: no configuration")), "false") << gameLog();
     server_->stop();
     const std::string log = testsupport::readAll(server_->logPath());
     for (const char* op : {"op=page status=200", "op=config status=200", "op=GetGame status=200"})
