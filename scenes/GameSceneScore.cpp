@@ -19,7 +19,7 @@ namespace {
 const char* const kFont = "Fonts/ROBOTO-BLACK.TTF";
 const char* const kNoSeed = "No server board: this game does not count";
 // The upper strip of the bar picture (640 by 154) is free of the energy bar and the timer.
-constexpr float kStripY = 124;
+constexpr float kStripY = 127;
 constexpr float kRiseSeconds = 0.7f;
 
 // Text drawn at the screen's size on a bar scaled by fit, so it stays sharp.
@@ -59,14 +59,16 @@ void GameScene::showCrushScore(const engine::Vec2& where) {
     char text[16];
     std::snprintf(text, sizeof text, "+%d", gained);
     const float fit = getFitScale();
+    // Above the gems and their effects; it holds its colour for the first half of its rise.
     engine::Label* label =
-        newLabel(text, kFont, static_cast<int>(34 * fit), where.x, where.y, this, 12, SCALE_NONE);
+        newLabel(text, kFont, static_cast<int>(42 * fit), where.x, where.y, this, 20, SCALE_NONE);
     if (!label) return;
-    label->setColor(engine::Color3B(255, 236, 120));
+    label->setColor(engine::Color3B(255, 255, 255));
     label->setName("crushScore");
     label->runAction(
         sequence({engine::Spawn::create({engine::MoveBy::create(kRiseSeconds, engine::Vec2(0, 60 * fit)),
-                                         engine::FadeOut::create(kRiseSeconds)}),
+                                         sequence({engine::DelayTime::create(kRiseSeconds / 2),
+                                                   engine::FadeOut::create(kRiseSeconds / 2)})}),
                   engine::RemoveSelf::create()}));
 }
 

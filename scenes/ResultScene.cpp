@@ -173,8 +173,8 @@ void ResultScene::buildResultPage() {
         diamond->setAnchorPoint(engine::Vec2(0, 0.5f));
         diamond->setScale(0.6f);
     }
-    // Under the panel: why this game will not count, when it will not.
-    lblNotice = newLabel(" ", kFont, static_cast<int>(22 * getFitScale()), size.width / 2, getY(925),
+    // Under the status line, on the dark background: why this game will not count, when it will not.
+    lblNotice = newLabel(" ", kFont, static_cast<int>(22 * getFitScale()), size.width / 2, getY(1062),
                          pageResult, 2, SCALE_NONE);
     if (lblNotice) {
         lblNotice->setColor(engine::Color3B(255, 225, 120));

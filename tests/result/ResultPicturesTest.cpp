@@ -150,6 +150,31 @@ TEST_P(ResultPicturesTest, EveryPageFitsTheScreen) {
     }
 }
 
+// A game that cannot count says so under the panel, readable and clear of it and of the status.
+TEST_P(ResultPicturesTest, TheNoticeOfAGameThatDoesNotCount) {
+    ResultScene::nScore = 4321;
+    ResultScene::nGem = 55;
+    ResultScene::bUnsharedBoard = true;
+    app->director()->runWithScene(ResultScene::createScene());
+    app->step();
+    ResultScene* scene = app->findByType<ResultScene>();
+    ASSERT_NE(scene, nullptr);
+    app->advance(0.7f);
+    setCycleSecond(111);
+    app->advance(1.2f);
+    shot("not_counted");
+    ResultScene::bUnsharedBoard = false;
+    engine::Label* notice = scene->getNoticeLabel();
+    ASSERT_NE(notice, nullptr);
+    ASSERT_NE(notice->getString(), " ");
+    const Rect text = textBox(notice);
+    EXPECT_TRUE(inside(text, screen()));
+    EXPECT_FALSE(overlap(text, textBox(scene->lblStatus)));
+    for (engine::Node* child : scene->pageResult->getChildren())
+        if (child != notice && child->getContentSize().width > 0)
+            EXPECT_FALSE(overlap(text, worldBox(child))) << "the notice runs into the result panel";
+}
+
 INSTANTIATE_TEST_SUITE_P(PhoneSizes, ResultPicturesTest,
                          ::testing::Values(std::pair{640, 1136}, std::pair{1080, 1920}),
                          [](const auto& info) {

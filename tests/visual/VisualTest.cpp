@@ -425,6 +425,24 @@ TEST_P(VisualTest, GameSceneHudAndTheQuitAlert) {
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++)
             EXPECT_TRUE(inside(worldBox(game->gemAt(x, y)), screen())) << x << "," << y;
+    // The score in the top bar's strip and the no-seed line in the bottom bar's, clear of the rest.
+    const Rect score = textBox(game->getScoreLabel()), noSeed = textBox(game->getNoSeedLabel());
+    EXPECT_TRUE(inside(score, screen()));
+    EXPECT_TRUE(inside(noSeed, screen()));
+    EXPECT_TRUE(apart(score, time));
+    EXPECT_TRUE(apart(score, worldBox(game->getEnergyFill()->getParent())));
+    for (int kind = 0; kind < 4; ++kind) EXPECT_TRUE(apart(noSeed, textBox(game->getPowerupLabel(kind))));
+
+    // A crush: its points rise from the group for a moment.
+    const std::vector<Matrix> move = game->getSolution();
+    ASSERT_FALSE(move.empty());
+    app->tap(posGem[move.front().x][move.front().y]);
+    app->advance(0.25f, 0.01f);
+    shot("game_crush");
+    auto* points = static_cast<engine::Label*>(app->findByName("crushScore"));
+    ASSERT_NE(points, nullptr);
+    EXPECT_TRUE(inside(textBox(points), screen()));
+    app->advance(1.0f, 0.01f);
 
     app->pressBack();
     auto* alert = app->findByType<AlertView>();
