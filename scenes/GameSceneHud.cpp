@@ -101,7 +101,10 @@ void GameScene::createBackground() {
     char name[64];
     snprintf(name, sizeof name, "Images/Game/GUI/bg_%d", nBackground);
     engine::Size size = visibleSize();
-    sprite(name, size.width / 2, size.height / 2, this, 0, 0);
+    engine::Sprite* background = sprite(name, size.width / 2, size.height / 2, this, 0, 0);
+    // One of 30 full-screen pictures, another every game: the sprite keeps its own; the cache
+    // would keep them all, a screen's worth of memory more with every game.
+    if (background->getTexture()) engine::TextureCache::getInstance().removeTexture(background->getTexture());
     GAMETIME->update();
 }
 

@@ -2,6 +2,8 @@
 // combo and bonus mode, energy, powerups, repair, hints and the game timer.
 #include <set>
 
+#include "engine/render/TextureCache.h"
+#include "engine/scene/Sprite.h"
 #include "engine/services/Audio.h"
 #include "engine/ui/Label.h"
 #include "game/BoardRules.h"
@@ -76,6 +78,20 @@ TEST_F(DealTest, WithoutABoardTheDealIsRandomOnBackground1) {
             colours.insert(gem(x, y)->getGemColor());
         }
     EXPECT_GE(colours.size(), 4u) << "56 random gems of five colours";
+}
+
+TEST_F(DealTest, TheBackgroundIsNotKeptInTheTextureCacheAfterTheGame) {
+    loadBoard(kExampleSeed);
+    openRunningGame();
+    engine::Sprite* background = nullptr;
+    for (engine::Node* child : game->getChildren())
+        if (child->getLocalZOrder() == 0 && dynamic_cast<engine::Sprite*>(child))
+            background = static_cast<engine::Sprite*>(child);
+    ASSERT_NE(background, nullptr);
+    ASSERT_NE(background->getTexture(), nullptr) << "the picture is shown";
+    // One of 30 full-screen pictures a game: kept by the sprite only, so it goes with the scene.
+    EXPECT_EQ(engine::TextureCache::getInstance().getTextureForKey(background->getTexture()->getPath()),
+              nullptr);
 }
 
 TEST_F(DealTest, MalformedSeedLeavesTheBoardUnavailable) {
