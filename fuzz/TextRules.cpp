@@ -1,5 +1,6 @@
 // The UTF-8 text rules on both sides: the client's cleaning of typed text (engine/ui/Utf8 and
-// the text field's edit buffer) and the server's checks of names, taglines and query strings.
+// the text field's edit buffer) and the server's checks of names, taglines and query strings,
+// and its name keys.
 // Beyond "no crash" it holds the rules to what they promise: cleaned text is valid UTF-8 by the
 // server's own check, limits are kept, cuts fall on character boundaries.
 #include <cstdint>
@@ -9,6 +10,7 @@
 
 #include "engine/ui/TextEditBuffer.h"
 #include "engine/ui/Utf8.h"
+#include "server/src/Names.h"
 #include "server/src/Text.h"
 
 namespace {
@@ -64,6 +66,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     srv::isAcceptableImageUrl(text);
     srv::normaliseCountry(text);
     srv::parseInt(text);
+    // Name keys: valid text in, valid text out, and a key is its own key (so a name typed as
+    // another player's key finds that player); the visible-character rule is defined on anything.
+    if (srv::isValidUtf8(text)) {
+        std::string key = srv::nameKey(text);
+        require(srv::isValidUtf8(key) && srv::nameKey(key) == key);
+        std::string skeleton = srv::nameSkeleton(text);
+        require(srv::isValidUtf8(skeleton) && skeleton == srv::nameSkeleton(text));
+    }
+    srv::checkVisibleName(text);
+    srv::checkVisibleTagline(text);
     if (auto params = srv::parseParams(text)) {
         for (const auto& [name, value] : *params) require(name.size() + value.size() <= text.size());
     }

@@ -11,6 +11,7 @@
 #include <stdexcept>
 
 #include "server/src/Log.h"
+#include "server/src/Names.h"
 #include "server/src/Schedule.h"
 #include "server/src/Text.h"
 
@@ -314,6 +315,8 @@ ApiResponse Api::signIn(Call& call) {
     std::optional<Account> account = storage_.findAccountByName(name);
     if (account && create) return refuse("This name is taken. If it is yours, use Sign in.");
     if (!account) {
+        // Only new names: players registered before this rule keep theirs.
+        if (auto bad = checkVisibleName(name)) return refuse(*bad);
         NewPlayer np{std::string(name), std::string(email), hashPassword(password), "", call.nowMs};
         if (auto c = normaliseCountry(call.get("c"))) np.country = *c;
         if (auto created = storage_.createPlayer(np)) {
@@ -321,8 +324,10 @@ ApiResponse Api::signIn(Call& call) {
             account = Account{*created, np.passwordHash};
         } else {
             account = storage_.findAccountByName(name);  // registered a moment ago by someone else
-            if (!account || create)
-                return refuse(create ? "This name is taken. If it is yours, use Sign in." : wrong);
+            // No player of this name, yet it cannot be made: another player's looks the same.
+            if (!account)
+                return refuse("This name looks too much like another player's; please choose another.");
+            if (create) return refuse("This name is taken. If it is yours, use Sign in.");
             if (!verifyPassword(account->passwordHash, password)) return refuse(wrong);
         }
     } else if (nameKey(account->player.email) != nameKey(email) ||
@@ -435,6 +440,7 @@ ApiResponse Api::setTagline(Call& call) {
     if (raw.size() > 1024) return refuse("The tagline is too long.");
     auto tagline = cleanTagline(raw);
     if (!tagline) return refuse("The tagline is not valid text.");
+    if (auto bad = checkVisibleTagline(*tagline)) return refuse(*bad);
     storage_.setTagline(p.id, *tagline);
     profileChanged(p.name);
     return ok(JsonObject().str("s", "OK").str("tl", *tagline).done());

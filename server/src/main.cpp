@@ -221,6 +221,14 @@ int main(int argc, char** argv) {
             logLine(LogLevel::Warn, "event=secret_file_readable_by_others path=" + logValue(s.secretFile));
         }
         std::unique_ptr<lustrax::server::Storage> storage = openStorage(s.db);
+        // Names an older server told apart and the new comparison does not: both players keep
+        // their names; the operator decides whether one should be renamed.
+        for (const NameClash& c : storage->nameClashesFound()) {
+            logLine(LogLevel::Warn, std::string("event=names_now_alike player=") + std::to_string(c.id) +
+                                        " name=" + logValue(c.name) + " other=" + std::to_string(c.otherId) +
+                                        " other_name=" + logValue(c.otherName) + " kind=" +
+                                        (c.lookAlike ? "look_alike" : "case") + " outcome=both_kept");
+        }
 
         Metrics metrics;
         ApiOptions apiOptions;

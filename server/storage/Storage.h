@@ -10,8 +10,11 @@
 //   server answers "OK" only afterwards, and a crash right after must not lose the score).
 // - Backend failures (connection lost, disk full, corrupt file) throw StorageError; "not found"
 //   and "already there" are ordinary results, never exceptions.
-// - Names are unique regardless of ASCII letter case: lookups and uniqueness use nameKey(name).
-//   The stored name keeps the case it was registered with.
+// - Names are unique by nameKey(name) (letter case in every script, encodings of a character)
+//   and by nameSkeleton(name) (look-alikes), both from server/src/Names. A lookup by name finds
+//   the player of exactly that name, else the one of its key. The stored name keeps the form it
+//   was registered with. Players whose names an older server told apart but the keys no longer
+//   do both keep working (the migration gives the later one a key of its own, see Names.h).
 // - Text values are stored and returned byte for byte (the server validates them as UTF-8
 //   before they get here).
 #pragma once
@@ -23,21 +26,13 @@
 #include <string_view>
 #include <vector>
 
+#include "server/src/Names.h"
+
 namespace lustrax::server {
 
 struct StorageError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
-
-// The case-folded form of a player name used for lookups and uniqueness (ASCII letters only;
-// other bytes are kept as they are).
-inline std::string nameKey(std::string_view name) {
-    std::string key(name);
-    for (char& c : key) {
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return key;
-}
 
 struct Player {
     std::int64_t id = 0;
@@ -126,7 +121,11 @@ public:
     virtual int schemaVersion() = 0;
 
     // --- players ---------------------------------------------------------------------------
-    // Creates the player; nullopt when the name (by nameKey) is taken.
+    // What the migration that brought in the current name keys found when this open ran it:
+    // later players whose names now share a key or a skeleton with an earlier one's.
+    virtual std::vector<NameClash> nameClashesFound() = 0;
+
+    // Creates the player; nullopt when the name's key or skeleton is taken.
     virtual std::optional<Player> createPlayer(const NewPlayer& player) = 0;
     virtual std::optional<Player> findPlayerByName(std::string_view name) = 0;
     virtual std::optional<Player> findPlayerById(std::int64_t id) = 0;

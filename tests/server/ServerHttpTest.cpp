@@ -634,6 +634,50 @@ TEST_F(ServerTest, NamesThatLookLikeSqlOrAreTooLongOrNotUtf8) {
     EXPECT_TRUE(parse(get(s->port(), "/GetLeaderboardExtras?n=" + std::string(25, 'n'))).refused());
 }
 
+// Nobody can pass for another player by changing the case of a letter in any script, by
+// look-alike letters or by characters that show nothing; taglines get the invisible rule too.
+TEST_F(ServerTest, NamesThatOnlyLookLikeATakenOneAreRefused) {
+    auto s = at(50);
+    ASSERT_TRUE(signUp(*s, "\xc3\x89mile").ok());  // Émile
+    ASSERT_TRUE(signUp(*s, "Bill").ok());
+    struct Case {
+        std::string name;
+        std::string says;
+    } cases[] = {
+        {"\xc3\xa9MILE", "taken"},               // éMILE
+        {"E\xcc\x81MILE", "taken"},              // É written as E and an accent
+        {"BiII", "looks too much like"},         // capital i for small L
+        {"B\xd1\x96ll", "looks too much like"},  // a Cyrillic і
+        {"Bob\xe2\x80\x8b", "invisible"},        // a zero-width space
+        {"\xe2\x80\xae"
+         "eliB",
+         "direction-changing"},  // right-to-left override
+    };
+    for (const Case& c : cases) {
+        Json r = parse(post(s->port(), "/SignIn",
+                            "n=" + percentEncode(c.name) + "&e=x%40example.org&p=password1&create=1"));
+        ASSERT_TRUE(r.refused()) << c.name;
+        EXPECT_NE(r.str("msg").find(c.says), std::string::npos) << c.name << ": " << r.str("msg");
+        EXPECT_FALSE(r.has("proof"));
+    }
+    // Signing in under another case of the name is signing in as that player.
+    const std::string m = percentEncode(mail("\xc3\x89mile"));
+    Json again =
+        parse(post(s->port(), "/SignIn", "n=" + percentEncode("\xc3\xa9MILE") + "&e=" + m + "&p=password1"));
+    ASSERT_TRUE(again.ok());
+    EXPECT_EQ(again.str("n"), "\xc3\x89mile");
+
+    std::string k = keyOf(*s, "Bill");
+    Json t =
+        parse(post(s->port(), "/SetTagline?v=17&k=" + k + "&m=" + percentEncode("hi\xe2\x80\x8fthere"), ""));
+    ASSERT_TRUE(t.refused());
+    EXPECT_NE(t.str("msg").find("invisible"), std::string::npos);
+    EXPECT_TRUE(
+        parse(post(s->port(),
+                   "/SetTagline?v=17&k=" + k + "&m=" + percentEncode("\xe2\x9d\xa4\xef\xb8\x8f go"), ""))
+            .ok());
+}
+
 TEST_F(ServerTest, UnescapedUtf8InTheQueryIsTakenAsTheGameSendsIt) {
     // The game's escaping leaves the bytes of multi-byte characters as they are.
     auto s = at(50);

@@ -18,9 +18,20 @@ std::unique_ptr<lustrax::server::Storage> openSqlite(bool fresh) {
     return lustrax::server::openSqliteStorage(currentPath);
 }
 
+void rewindSqlite(int version, const std::string& sql) {
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(currentPath.c_str(), &raw), SQLITE_OK);
+    const std::string script = sql + "; PRAGMA user_version = " + std::to_string(version);
+    char* error = nullptr;
+    EXPECT_EQ(sqlite3_exec(raw, script.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+    sqlite3_close(raw);
+}
+
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Sqlite, StorageTest, ::testing::Values(StorageBackend{"sqlite", openSqlite}),
+INSTANTIATE_TEST_SUITE_P(Sqlite, StorageTest,
+                         ::testing::Values(StorageBackend{"sqlite", openSqlite, rewindSqlite}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(SqliteStorage, RefusesADatabaseFromANewerServer) {

@@ -46,6 +46,79 @@ TEST_P(StorageTest, NamesAreUniqueWhateverTheirCase) {
     EXPECT_EQ(account->passwordHash, "hash-of-Alice");
 }
 
+TEST_P(StorageTest, NamesAreUniqueInEveryScriptAndLookAlikesAreRefused) {
+    struct Case {
+        const char* registered;
+        const char* refused;  // the same name in another case or encoding, or a look-alike
+    } cases[] = {
+        {"\xc3\x89mile", "\xc3\xa9MILE"},  // Émile, éMILE
+        {"Ren\xc3\xa9", "RENE\xcc\x81"},   // René, RENÉ decomposed
+        {"\xce\xa3\xce\xbf\xcf\x86\xce\xaf\xce\xb1",
+         "\xcf\x83\xce\x9f\xce\xa6\xce\x8a\xce\x91"},  // Σοφία σΟΦΊΑ
+        {"Bill", "BiII"},                              // capital i for small L
+        {"Pavel", "P\xd0\xb0vel"},                     // a Cyrillic а
+    };
+    for (const Case& c : cases) {
+        Player p = makePlayer(c.registered);
+        EXPECT_FALSE(db->createPlayer(NewPlayer{c.refused, "x@example.org", "h", "", 1})) << c.refused;
+        auto found = db->findPlayerByName(c.registered);
+        ASSERT_TRUE(found) << c.registered;
+        EXPECT_EQ(found->id, p.id);
+    }
+    // A name in another case finds its player; a look-alike finds nobody.
+    auto sophia = db->findPlayerByName("\xcf\x83\xce\x9f\xce\xa6\xce\x8a\xce\x91");
+    ASSERT_TRUE(sophia);
+    EXPECT_EQ(sophia->name, "\xce\xa3\xce\xbf\xcf\x86\xce\xaf\xce\xb1");
+    EXPECT_FALSE(db->findPlayerByName("BiII"));
+    EXPECT_TRUE(db->createPlayer(NewPlayer{"Will", "w@example.org", "h", "", 1}));  // different enough
+}
+
+// A database from before these name keys, with players that the old rule (ASCII letters only)
+// told apart and the new one does not: both of each pair keep working, the later one is named
+// to the operator, and new look-alikes of either are refused.
+TEST_P(StorageTest, OldNamesGetTheirKeysAndNoneOfThemStopsWorking) {
+    if (!GetParam().rewind) GTEST_SKIP() << "no way to write an older database";
+    const int version = db->schemaVersion();
+    db.reset();
+    // The name keys are the newest step of the schema.
+    GetParam().rewind(version - 1,
+                      "DROP INDEX players_by_skeleton; DROP INDEX players_by_name; "
+                      "ALTER TABLE players DROP COLUMN name_skeleton; "
+                      "INSERT INTO players (name, name_key, email, password_hash, created_ms) VALUES "
+                      "('\xc3\x89mile', '\xc3\x89mile', 'e1@example.org', 'h1', 1), "
+                      "('\xc3\xa9MILE', '\xc3\xa9mile', 'e2@example.org', 'h2', 2), "
+                      "('Bill', 'bill', 'b1@example.org', 'h3', 3), "
+                      "('BiII', 'biii', 'b2@example.org', 'h4', 4), "
+                      "('Zo\xc3\xab', 'zo\xc3\xab', 'z@example.org', 'h5', 5)");
+    db = GetParam().open(false);
+    ASSERT_TRUE(db);
+    EXPECT_EQ(db->schemaVersion(), version);
+
+    auto clashes = db->nameClashesFound();
+    ASSERT_EQ(clashes.size(), 2u);
+    EXPECT_EQ(clashes[0].name, "\xc3\xa9MILE");
+    EXPECT_EQ(clashes[0].otherName, "\xc3\x89mile");
+    EXPECT_FALSE(clashes[0].lookAlike);
+    EXPECT_EQ(clashes[1].name, "BiII");
+    EXPECT_EQ(clashes[1].otherName, "Bill");
+    EXPECT_TRUE(clashes[1].lookAlike);
+
+    for (const char* name : {"\xc3\x89mile", "\xc3\xa9MILE", "Bill", "BiII", "Zo\xc3\xab"}) {
+        auto account = db->findAccountByName(name);
+        ASSERT_TRUE(account) << name;
+        EXPECT_EQ(account->player.name, name);  // each finds itself, not its twin
+    }
+    EXPECT_EQ(db->findAccountByName("\xc3\x89MILE")->passwordHash, "h1");  // other spellings: the first
+    EXPECT_EQ(db->findPlayerByName("ZO\xc3\x8b")->name, "Zo\xc3\xab");
+    for (const char* name : {"\xc3\xa9mile", "BilI", "zo\xc3\xab"})
+        EXPECT_FALSE(db->createPlayer(NewPlayer{name, "n@example.org", "h", "", 9})) << name;
+
+    // Told once: the next start finds nothing new.
+    reopen();
+    EXPECT_TRUE(db->nameClashesFound().empty());
+    EXPECT_EQ(db->findPlayerByName("\xc3\xa9MILE")->email, "e2@example.org");
+}
+
 TEST_P(StorageTest, TextValuesComeBackByteForByte) {
     // Values that would change a query if they were spliced into its text.
     const std::vector<std::string> values = {"Robert'); DROP TABLE players;--", "a\"b\\c", "100% _done_",

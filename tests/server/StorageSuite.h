@@ -1,9 +1,9 @@
 // The storage test suite, run against every back end. A back end instantiates it with a factory:
 //
-//   INSTANTIATE_TEST_SUITE_P(Sqlite, StorageTest, ::testing::Values(StorageBackend{"sqlite", open}));
+//   INSTANTIATE_TEST_SUITE_P(Sqlite, StorageTest, ::testing::Values(StorageBackend{"sqlite", open, rewind}));
 //
 // where open(true) gives a storage on a fresh, empty database and open(false) opens the same
-// database again (a restart). Add StorageSuite.cpp to the test's sources.
+// database again (a restart); rewind turns the current database back into an older one. Add StorageSuite.cpp to the test's sources.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -16,6 +16,9 @@
 struct StorageBackend {
     std::string name;
     std::function<std::unique_ptr<lustrax::server::Storage>(bool fresh)> open;
+    // Runs SQL on the current database (closed meanwhile) and records `version` as its schema
+    // version: a database as an older server left it.
+    std::function<void(int version, const std::string& sql)> rewind;
 };
 
 inline std::string PrintToString(const StorageBackend& b) { return b.name; }

@@ -61,9 +61,21 @@ std::unique_ptr<Storage> openPostgres(bool fresh) {
     return openPostgresStorage(currentUrl);
 }
 
+void rewindPostgres(int version, const std::string& sql) {
+    PGconn* conn = PQconnectdb(currentUrl.c_str());
+    PQsetNoticeProcessor(
+        conn, [](void*, const char*) {}, nullptr);
+    const std::string script = sql + "; UPDATE lustrax_schema SET version = " + std::to_string(version);
+    PGresult* r = PQexec(conn, script.c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK) << PQerrorMessage(conn);
+    PQclear(r);
+    PQfinish(conn);
+}
+
 }  // namespace
 
-INSTANTIATE_TEST_SUITE_P(Postgres, StorageTest, ::testing::Values(StorageBackend{"postgres", openPostgres}),
+INSTANTIATE_TEST_SUITE_P(Postgres, StorageTest,
+                         ::testing::Values(StorageBackend{"postgres", openPostgres, rewindPostgres}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(PostgresStorage, InstancesStartingTogetherMigrateOnce) {

@@ -98,7 +98,14 @@ CREATE TABLE renewals (
   created_ms BIGINT NOT NULL
 );
 )SQL",
+    // Names compared after Unicode case folding, and look-alikes: the keys are computed by
+    // rekeyNames() right after this step.
+    R"SQL(
+ALTER TABLE players ADD COLUMN name_skeleton TEXT;
+CREATE INDEX players_by_name ON players(name);
+)SQL",
 };
+const int REKEY_STEP = 4;
 
 // Serialises the migrations of instances starting together ("Lustrax" in ASCII).
 const char* const MIGRATION_LOCK = "SELECT pg_advisory_xact_lock(21847866366257528)";
@@ -112,18 +119,21 @@ struct Statement {
 
 const Statement CREATE_PLAYER{
     "create_player",
-    "INSERT INTO players (name, name_key, email, password_hash, country, created_ms) "
-    "VALUES ($1, $2, $3, $4, $5, $6) ON CONFLICT (name_key) DO NOTHING RETURNING id"};
-const Statement PLAYER_BY_NAME{
-    "player_by_name",
-    "SELECT id, name, email, tagline, country, image_url, created_ms FROM players WHERE name_key = $1"};
+    "INSERT INTO players (name, name_key, name_skeleton, email, password_hash, country, created_ms) "
+    "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING RETURNING id"};
+const Statement PLAYER_BY_NAME{"player_by_name",
+                               "SELECT id, name, email, tagline, country, image_url, created_ms FROM players "
+                               "WHERE name = $1 OR name_key = $2 ORDER BY name = $1 DESC LIMIT 1"};
 const Statement PLAYER_BY_ID{
     "player_by_id",
     "SELECT id, name, email, tagline, country, image_url, created_ms FROM players WHERE id = $1"};
 const Statement ACCOUNT_BY_NAME{
     "account_by_name",
     "SELECT id, name, email, tagline, country, image_url, created_ms, password_hash FROM players "
-    "WHERE name_key = $1"};
+    "WHERE name = $1 OR name_key = $2 ORDER BY name = $1 DESC LIMIT 1"};
+const Statement ALL_NAMES{"all_names", "SELECT id, name FROM players ORDER BY id"};
+const Statement SET_NAME_KEYS{"set_name_keys",
+                              "UPDATE players SET name_key = $1, name_skeleton = $2 WHERE id = $3"};
 const Statement SET_TAGLINE{"set_tagline", "UPDATE players SET tagline = $1 WHERE id = $2"};
 const Statement SET_IMAGE{"set_image", "UPDATE players SET image_url = $1 WHERE id = $2"};
 const Statement SET_COUNTRY{"set_country", "UPDATE players SET country = $1 WHERE id = $2"};
@@ -372,8 +382,8 @@ public:
 
     std::optional<Player> createPlayer(const NewPlayer& np) override {
         Lease c(*this);
-        Result r = c->run(CREATE_PLAYER, Args() << np.name << nameKey(np.name) << np.email << np.passwordHash
-                                                << np.country << np.createdMs);
+        Result r = c->run(CREATE_PLAYER, Args() << np.name << nameKey(np.name) << nameSkeleton(np.name)
+                                                << np.email << np.passwordHash << np.country << np.createdMs);
         if (r.rows() == 0) return std::nullopt;
         Player p;
         p.id = r.integer(0, 0);
@@ -385,7 +395,7 @@ public:
     }
 
     std::optional<Player> findPlayerByName(std::string_view name) override {
-        return onePlayer(PLAYER_BY_NAME, Args() << nameKey(name));
+        return onePlayer(PLAYER_BY_NAME, Args() << name << nameKey(name));
     }
     std::optional<Player> findPlayerById(std::int64_t id) override {
         return onePlayer(PLAYER_BY_ID, Args() << id);
@@ -393,7 +403,7 @@ public:
 
     std::optional<Account> findAccountByName(std::string_view name) override {
         Lease c(*this);
-        Result r = c->run(ACCOUNT_BY_NAME, Args() << nameKey(name));
+        Result r = c->run(ACCOUNT_BY_NAME, Args() << name << nameKey(name));
         if (r.rows() == 0) return std::nullopt;
         return Account{readPlayer(r), r.text(0, 7)};
     }
@@ -640,13 +650,35 @@ private:
             throw StorageError("postgresql: the database has schema version " + std::to_string(version) +
                                ", newer than this server (" + std::to_string(target) + ")");
         }
-        for (int v = version; v < target; ++v) c.simple(MIGRATIONS[v]);
+        for (int v = version; v < target; ++v) {
+            c.simple(MIGRATIONS[v]);
+            if (v == REKEY_STEP) rekeyNames(c);
+        }
         if (version != target) {
             c.simple(("UPDATE lustrax_schema SET version = " + std::to_string(target)).c_str());
         }
         t.commit();
     }
 
+    // Every player's key and skeleton as Names.h computes them, the first to register keeping
+    // the shared one; then look-alikes are unique too.
+    void rekeyNames(Connection& c) {
+        std::vector<NameToKey> players;
+        Result r = c.run(ALL_NAMES, Args());
+        for (int i = 0; i < r.rows(); ++i) players.push_back({r.integer(i, 0), r.text(i, 1)});
+        std::vector<AssignedKeys> keys = assignNameKeys(players, clashes_);
+        // Out of the way first, so that no row meets another's old key on its way.
+        c.simple("UPDATE players SET name_key = chr(10) || id::text");
+        for (const AssignedKeys& k : keys) c.run(SET_NAME_KEYS, Args() << k.key << k.skeleton << k.id);
+        c.simple("CREATE UNIQUE INDEX players_by_skeleton ON players(name_skeleton)");
+    }
+
+    std::vector<NameClash> nameClashesFound() override {
+        std::lock_guard lock(mutex_);
+        return clashes_;
+    }
+
+    std::vector<NameClash> clashes_;
     const std::string uri_;
     const int maxConnections_;
     std::mutex mutex_;

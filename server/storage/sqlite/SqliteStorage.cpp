@@ -82,7 +82,14 @@ CREATE TABLE renewals (
   created_ms INTEGER NOT NULL
 );
 )SQL",
+    // Names compared after Unicode case folding, and look-alikes: the keys are computed by
+    // rekeyNames() right after this step.
+    R"SQL(
+ALTER TABLE players ADD COLUMN name_skeleton TEXT;
+CREATE INDEX players_by_name ON players(name);
+)SQL",
 };
+const int REKEY_STEP = 3;
 
 const int READERS = 4;
 
@@ -252,10 +259,11 @@ public:
     std::optional<Player> createPlayer(const NewPlayer& np) override {
         std::lock_guard lock(writeMutex_);
         Query q = writer_.query(
-            "INSERT INTO players (name, name_key, email, password_hash, country, created_ms) "
-            "VALUES (?, ?, ?, ?, ?, ?)");
+            "INSERT INTO players (name, name_key, name_skeleton, email, password_hash, country, created_ms) "
+            "VALUES (?, ?, ?, ?, ?, ?, ?)");
         q.bind(np.name)
             .bind(nameKey(np.name))
+            .bind(nameSkeleton(np.name))
             .bind(np.email)
             .bind(np.passwordHash)
             .bind(np.country)
@@ -273,9 +281,9 @@ public:
     std::optional<Player> findPlayerByName(std::string_view name) override {
         Reader r(*this);
         Query q = r->query(
-            "SELECT id, name, email, tagline, country, image_url, created_ms FROM players WHERE name_key = "
-            "?");
-        q.bind(nameKey(name));
+            "SELECT id, name, email, tagline, country, image_url, created_ms FROM players "
+            "WHERE name = ?1 OR name_key = ?2 ORDER BY name = ?1 DESC LIMIT 1");
+        q.bind(name).bind(nameKey(name));
         if (!q.step()) return std::nullopt;
         return readPlayer(q);
     }
@@ -293,8 +301,8 @@ public:
         Reader r(*this);
         Query q = r->query(
             "SELECT id, name, email, tagline, country, image_url, created_ms, password_hash FROM players "
-            "WHERE name_key = ?");
-        q.bind(nameKey(name));
+            "WHERE name = ?1 OR name_key = ?2 ORDER BY name = ?1 DESC LIMIT 1");
+        q.bind(name).bind(nameKey(name));
         if (!q.step()) return std::nullopt;
         return Account{readPlayer(q), q.text(7)};
     }
@@ -582,13 +590,40 @@ private:
             throw StorageError("sqlite: the database has schema version " + std::to_string(version) +
                                ", newer than this server (" + std::to_string(target) + ")");
         }
-        for (int v = version; v < target; ++v) writer_.execScript(MIGRATIONS[v]);
+        for (int v = version; v < target; ++v) {
+            writer_.execScript(MIGRATIONS[v]);
+            if (v == REKEY_STEP) rekeyNames();
+        }
         if (version != target)
             writer_.execScript(("PRAGMA user_version = " + std::to_string(target)).c_str());
         t.commit();
     }
 
+    // Every player's key and skeleton as Names.h computes them, the first to register keeping
+    // the shared one; then look-alikes are unique too.
+    void rekeyNames() {
+        std::vector<NameToKey> players;
+        {
+            Query q = writer_.query("SELECT id, name FROM players ORDER BY id");
+            while (q.step()) players.push_back({q.integer(0), q.text(1)});
+        }
+        std::vector<AssignedKeys> keys = assignNameKeys(players, clashes_);
+        // Out of the way first, so that no row meets another's old key on its way.
+        writer_.execScript("UPDATE players SET name_key = char(10) || id");
+        for (const AssignedKeys& k : keys) {
+            Query q = writer_.query("UPDATE players SET name_key = ?, name_skeleton = ? WHERE id = ?");
+            q.bind(k.key).bind(k.skeleton).bind(k.id).exec();
+        }
+        writer_.execScript("CREATE UNIQUE INDEX players_by_skeleton ON players(name_skeleton)");
+    }
+
+    std::vector<NameClash> nameClashesFound() override {
+        std::lock_guard lock(writeMutex_);
+        return clashes_;
+    }
+
     std::mutex writeMutex_;
+    std::vector<NameClash> clashes_;
     Connection writer_;
     std::mutex poolMutex_;
     std::condition_variable poolFree_;
