@@ -6,7 +6,9 @@
 #include "engine/scene/Sprite.h"
 #include "engine/services/Audio.h"
 #include "engine/ui/Label.h"
+#include "engine/ui/MenuItem.h"
 #include "game/BoardRules.h"
+#include "scenes/MainScene.h"
 #include "scenes/ResultScene.h"
 #include "tests/game/GameFixture.h"
 #include "ui/AlertView.h"
@@ -890,6 +892,25 @@ TEST_F(BackKeyTest, OnePressAsksToQuitTheNextClosesOnlyTheAlert) {
     EXPECT_NE(app->findByType<GameScene>(), nullptr);
     app->pressBack();
     EXPECT_NE(app->findByType<AlertView>(), nullptr);
+}
+
+TEST_F(BackKeyTest, ConfirmingTheQuitReturnsToTheMainSceneAndDropsTheGame) {
+    PopupBase::initPopupBase();
+    openRunningGame();
+    paintNoGroups();
+    paintPink({Matrix(3, 3), Matrix(3, 4), Matrix(3, 5)});
+    tapCell(3, 3);
+    ASSERT_GT(game->getScore(), 0);
+    ResultScene::nScore = -1;
+    app->pressBack();
+    AlertView* alert = app->findByType<AlertView>();
+    ASSERT_NE(alert, nullptr);
+    app->advance(0.8f, 0.05f);
+    alert->getOkButton()->activate();
+    app->step(2);
+    EXPECT_EQ(app->findByType<GameScene>(), nullptr);
+    EXPECT_NE(app->findByType<MainScene>(), nullptr);
+    EXPECT_EQ(ResultScene::nScore, -1) << "nothing is scored";
 }
 
 TEST_F(BackKeyTest, AQuitAlertThatLeavesWithTheEndedGameTakesItsCount) {
