@@ -7,7 +7,6 @@
 #include "app/GameState.h"
 #include "app/GameTime.h"
 #include "app/User.h"
-#include "engine/backend/headless/HeadlessApp.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/director/Transition.h"
@@ -78,8 +77,7 @@ engine::Node* childNamed(engine::Node* root, const std::string& name) {
 
 }  // namespace
 
-ScriptedPlayer::ScriptedPlayer(engine::HeadlessApp& headless, Options options)
-    : app(headless), opts(std::move(options)) {}
+ScriptedPlayer::ScriptedPlayer(Options options) : opts(std::move(options)) {}
 
 double ScriptedPlayer::now() const { return engine::Director::getInstance()->getRunningTime(); }
 
@@ -94,11 +92,31 @@ void ScriptedPlayer::pause(double seconds) { fNextAction = now() + seconds; }
 void ScriptedPlayer::tap(engine::Node* node) {
     if (!node) return;
     engine::Vec2 middle(node->getContentSize().width / 2, node->getContentSize().height / 2);
-    app.tap(node->convertToWorldSpace(middle));
+    tapAt(node->convertToWorldSpace(middle));
+}
+
+// The touch begins in the next frame and ends in the one after, as a finger's would, through
+// the director's input queue of whichever backend runs the game.
+void ScriptedPlayer::tapAt(const engine::Vec2& worldPoint) {
+    engine::Director::getInstance()->queueTouch(engine::TouchPhase::Began, 0,
+                                                engine::Node::convertWorldToView(worldPoint));
+    ptRelease = worldPoint;
+    bReleasePending = true;
+}
+
+void ScriptedPlayer::pressBack() {
+    engine::Director::getInstance()->queueKey(engine::KeyCode::Back, true);
+    engine::Director::getInstance()->queueKey(engine::KeyCode::Back, false);
 }
 
 ScriptedPlayer::State ScriptedPlayer::update() {
     if (eState != State::Playing) return eState;
+    if (bReleasePending) {
+        bReleasePending = false;
+        engine::Director::getInstance()->queueTouch(engine::TouchPhase::Ended, 0,
+                                                    engine::Node::convertWorldToView(ptRelease));
+        return eState;
+    }
     if (fStarted < 0) fStarted = now();
     checkLimits();
     if (eState == State::Playing && now() >= fNextAction) {
@@ -189,7 +207,7 @@ void ScriptedPlayer::noteScreen(bool inGame, ResultScene* result) {
 }
 
 bool ScriptedPlayer::handleAlert() {
-    AlertView* alert = app.findByType<AlertView>();
+    AlertView* alert = childOfType<AlertView>(engine::Director::getInstance()->getRunningScene());
     if (!alert || !alert->isRunning()) return false;
     const std::string& text = alert->getMessage();
     if (text != GoogleLoginScene::kAgreeText) szLastProblem = text;
@@ -236,9 +254,10 @@ void ScriptedPlayer::handleDialog(SignInDialog* dialog) {
 }
 
 void ScriptedPlayer::handleSignInScene() {
-    auto* scene = app.findByType<GoogleLoginScene>();
+    engine::Scene* running = engine::Director::getInstance()->getRunningScene();
+    auto* scene = childOfType<GoogleLoginScene>(running);
     if (!scene) return;
-    tap(scene->isAgreed() ? app.findByName("signIn") : app.findByName("agree"));
+    tap(childNamed(running, scene->isAgreed() ? "signIn" : "agree"));
     pause(kAfterOpening);
 }
 
@@ -282,21 +301,21 @@ void ScriptedPlayer::handleOutOfLives() {
     ShopPopup* shop = ShopPopup::instance;
     if (ME->nLife >= 1) {
         // Bought or refilled: the shop closes and the next look plays.
-        if (shop) app.pressBack();  // the back key closes the shop
+        if (shop) pressBack();  // the back key closes the shop
         bWaitingForRefill = false;
         pause(kAfterOpening);
         return;
     }
     if (!canBuy && !canWatch) {
         // Nothing left to try: the lives refill by themselves on the home screen.
-        if (shop) app.pressBack();  // the back key closes the shop
+        if (shop) pressBack();  // the back key closes the shop
         if (!bWaitingForRefill) engine::log("Bot %s: no life, waiting for the refill", opts.name.c_str());
         bWaitingForRefill = true;
         pause(5);
         return;
     }
     if (!shop || shop->eType != SHOP_LIFE) {
-        if (shop) app.pressBack();  // the back key closes the shop
+        if (shop) pressBack();  // the back key closes the shop
         if (StatusView* bar = StatusView::getLifeView()) tap(bar->getAddButton());
         pause(kAfterOpening);
         return;
@@ -318,6 +337,6 @@ void ScriptedPlayer::handleGame(GameScene* game) {
     if (groups.empty()) return;
     Gem* gem = game->gemAt(groups.front().x, groups.front().y);
     if (!gem || !gem->getParent()) return;
-    app.tap(gem->getParent()->convertToWorldSpace(gem->getPosition()));
+    tapAt(gem->getParent()->convertToWorldSpace(gem->getPosition()));
     pause(kBetweenGroups);
 }

@@ -12,8 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/math/Geometry.h"
+
 namespace engine {
-class HeadlessApp;
 class MenuItem;
 class Node;
 }  // namespace engine
@@ -39,9 +40,10 @@ public:
     };
     enum class State { Playing, Done, Failed };
 
-    ScriptedPlayer(engine::HeadlessApp& app, Options options);
+    explicit ScriptedPlayer(Options options);
 
-    // Looks and acts; call once after every frame.
+    // Looks and acts; call once after every frame (of the headless backend, the window or the
+    // browser: its taps and keys go through the director's input queue).
     State update();
 
     State getState() const { return eState; }
@@ -59,6 +61,8 @@ private:
     // Acts again no sooner than `seconds` from now.
     void pause(double seconds);
     void tap(engine::Node* node);
+    void tapAt(const engine::Vec2& worldPoint);
+    void pressBack();
 
     void act();
     bool handleAlert();
@@ -70,8 +74,10 @@ private:
     void noteScreen(bool inGame, ResultScene* result);
     void checkLimits();
 
-    engine::HeadlessApp& app;
     Options opts;
+    // The second half of a tap, queued after the next frame.
+    engine::Vec2 ptRelease;
+    bool bReleasePending = false;
     State eState = State::Playing;
     std::string szFailure;
     std::string szLastProblem;

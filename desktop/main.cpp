@@ -149,7 +149,7 @@ int runHeadless(const desktop::CommandLine& cl, const engine::Size& size, long l
     AppDelegate delegate;
     if (!launchGame(delegate, cl)) return failStart("the game did not start");
     std::optional<ScriptedPlayer> bot;
-    if (botOpts) bot.emplace(app, *botOpts);
+    if (botOpts) bot.emplace(*botOpts);
     engine::Director* director = engine::Director::getInstance();
     // Frames run at the director's pace in real time, as in a window: the game's clock, its
     // server replies and its timers then see the same seconds a player would.

@@ -1,7 +1,8 @@
 // The game in the browser: the page the game server serves at "<base>/play/". The assets come
 // packed with the page (mounted at /assets), settings live in the browser's storage, and the
 // server is the page's own: its configuration at "<base>/client/ggs" and every operation at
-// "<base>/<operation>". URL parameters: "start=game" goes straight to the shared game.
+// "<base>/<operation>". URL parameters: "start=game" goes straight to the shared game, "bot=NAME"
+// plays as a scripted player (web/PageBot.h).
 #include <emscripten.h>
 
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "game/DirectStart.h"
 #include "net/ServerApi.h"
 #include "platform/DesktopPlatform.h"
+#include "web/PageBot.h"
 
 // clang-format off
 // The page's address up to its "/play/" folder: the origin plus any path prefix a proxy adds.
@@ -95,6 +97,7 @@ int main() {
         return 1;
     }
     if (pageParameter("start") == "game") startSharedGameDirectly(DesktopPlatform::getConfigUrl());
+    startPageBot(*app);
     engine::log("Web: page base %s", base.c_str());
     app->start([] { lx_page_started(); });
     return 0;

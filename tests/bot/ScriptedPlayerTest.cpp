@@ -67,7 +67,7 @@ protected:
 TEST_F(ScriptedPlayerTest, MakesItsAccountPlaysAWholeGameAndStopsAtItsInstantLeaderboard) {
     startAt(40);
     engine::LogCapture log;
-    ScriptedPlayer bot(*app, account("Robo Rita", 1));
+    ScriptedPlayer bot(account("Robo Rita", 1));
     ASSERT_TRUE(play(bot)) << "games started " << bot.getGamesStarted();
     ASSERT_EQ(bot.getState(), ScriptedPlayer::State::Done) << bot.getFailure();
     EXPECT_EQ(bot.getGamesStarted(), 1);
@@ -93,7 +93,7 @@ TEST_F(ScriptedPlayerTest, MakesItsAccountPlaysAWholeGameAndStopsAtItsInstantLea
 TEST_F(ScriptedPlayerTest, GoesRoundTheLoopFromTheWaitButton) {
     startAt(112);
     engine::LogCapture log;
-    ScriptedPlayer bot(*app, account("Robo Rolf", 2));
+    ScriptedPlayer bot(account("Robo Rolf", 2));
     ASSERT_TRUE(play(bot, 240)) << "games started " << bot.getGamesStarted();
     ASSERT_EQ(bot.getState(), ScriptedPlayer::State::Done) << bot.getFailure();
     EXPECT_EQ(bot.getGamesStarted(), 2);
@@ -120,7 +120,7 @@ TEST_P(ScriptedPlayerFailure, EndsWithAClearReason) {
     if (!GetParam().serverUp) DesktopPlatform::setConfigUrl("http://127.0.0.1:1/client/ggs");
     ScriptedPlayer::Options o = account("Taken", 1);
     o.signInLimit = 20;
-    ScriptedPlayer bot(*app, o);
+    ScriptedPlayer bot(o);
     ASSERT_TRUE(play(bot));
     EXPECT_EQ(bot.getState(), ScriptedPlayer::State::Failed);
     EXPECT_NE(bot.getFailure().find(GetParam().reason), std::string::npos) << bot.getFailure();
@@ -154,7 +154,7 @@ TEST_P(ScriptedPlayerOutOfLives, GetsALifeThenPlays) {
     DesktopPlatform::setRewardClipSeconds(1);
     startAt(40);
     engine::LogCapture log;
-    ScriptedPlayer bot(*app, account("Lifeless", 0));
+    ScriptedPlayer bot(account("Lifeless", 0));
     ASSERT_TRUE(play(bot));
     ASSERT_EQ(bot.getState(), ScriptedPlayer::State::Done) << bot.getFailure();
     EXPECT_EQ(bot.getGamesStarted(), 1);

@@ -17,6 +17,7 @@
 
 #include "tests/desktop/Pictures.h"
 #include "tests/server/ServerHarness.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/TempDir.h"
 #include "tests/web/WebDriver.h"
 
@@ -65,18 +66,24 @@ std::string logHas(const std::string& prefix) {
 class BrowserPage : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* page = std::getenv("LUSTRAX_WEB_PAGE");
-        if (!page || !*page)
-            GTEST_SKIP() << "no browser page built (scripts/test builds one with emscripten)";
+        page_ = std::getenv("LUSTRAX_WEB_PAGE") ? std::getenv("LUSTRAX_WEB_PAGE") : "";
+        if (page_.empty()) GTEST_SKIP() << "no browser page built (scripts/test builds one with emscripten)";
         if (!onPath("chromium") || !onPath("chromedriver"))
             GTEST_SKIP() << "chromium or chromedriver is not installed";
-        server_ = std::make_unique<lxtest::ServerProcess>("sqlite:" + (dir_ / "server.sqlite"),
-                                                          dir_ / "server.secret", lxtest::offsetForSecond(40),
-                                                          std::vector<std::string>{"--play-dir", page});
-        ASSERT_TRUE(server_->running()) << testsupport::readAll(server_->logPath());
         browser_ = std::make_unique<webtest::WebDriver>(dir_.path(), 640, 1136);
         ASSERT_TRUE(browser_->ok()) << browser_->error() << "\n"
                                     << testsupport::readAll(dir_ / "chromedriver.log");
+    }
+
+    // The server, its clock at this cycle second now, serving the page.
+    void startServer(int cycleSecond) {
+        server_ = std::make_unique<lxtest::ServerProcess>(
+            "sqlite:" + (dir_ / "server.sqlite"), dir_ / "server.secret",
+            lxtest::offsetForSecond(cycleSecond), std::vector<std::string>{"--play-dir", page_});
+        ASSERT_TRUE(server_->running()) << testsupport::readAll(server_->logPath());
+    }
+    std::string configUrl() const {
+        return "http://127.0.0.1:" + std::to_string(server_->port()) + "/client/ggs";
     }
 
     std::string url(const std::string& query = "") const {
@@ -90,12 +97,14 @@ protected:
         return desktoptest::loadPng(file);
     }
 
+    std::string page_;
     testsupport::TempDir dir_{"lustrax-web"};
     std::unique_ptr<lxtest::ServerProcess> server_;
     std::unique_ptr<webtest::WebDriver> browser_;
 };
 
 TEST_F(BrowserPage, LoadsDrawsTheHomeScreenAsTheNativeClientAndKeepsThePlayerAcrossAReload) {
+    ASSERT_NO_FATAL_FAILURE(startServer(40));
     ASSERT_TRUE(browser_->open(url())) << browser_->error();
     ASSERT_TRUE(browser_->waitFor(logHas("WebApp: first frame"), 30s)) << gameLog();
     EXPECT_EQ(browser_->run(logHas("Page: ")), "false") << "the page reported a problem\n" << gameLog();
@@ -107,8 +116,7 @@ TEST_F(BrowserPage, LoadsDrawsTheHomeScreenAsTheNativeClientAndKeepsThePlayerAcr
     ASSERT_TRUE(assets);
     const std::string native = dir_ / "native.png";
     ASSERT_EQ(run({LUSTRAX_EXE, "--headless", "--assets", assets, "--data-dir", dir_ / "native-data",
-                   "--config-url", "http://127.0.0.1:" + std::to_string(server_->port()) + "/client/ggs",
-                   "--frames", "600", "--screenshot", native},
+                   "--config-url", configUrl(), "--frames", "600", "--screenshot", native},
                   dir_ / "native.log"),
               0)
         << testsupport::readAll(dir_ / "native.log");
@@ -145,6 +153,7 @@ TEST_F(BrowserPage, LoadsDrawsTheHomeScreenAsTheNativeClientAndKeepsThePlayerAcr
 }
 
 TEST_F(BrowserPage, TheGameReachesThePagesOwnServerThroughFetch) {
+    ASSERT_NO_FATAL_FAILURE(startServer(40));
     // "start=game" fetches the configuration and the running game's board from the page's origin,
     // whatever URLs the configuration lists.
     ASSERT_TRUE(browser_->open(url("?start=game"))) << browser_->error();
@@ -155,6 +164,49 @@ TEST_F(BrowserPage, TheGameReachesThePagesOwnServerThroughFetch) {
     const std::string log = testsupport::readAll(server_->logPath());
     for (const char* op : {"op=page status=200", "op=config status=200", "op=GetGame status=200"})
         EXPECT_NE(log.find(op), std::string::npos) << op << "\n" << log;
+}
+
+TEST_F(BrowserPage, TheBrowsersBotAndANativeBotPlayOneGameAndSeeTheSameInstantLeaderboard) {
+    // Cycle second 70: time for both to start, make their accounts and join (until 107); the game
+    // ends at 109 and its results come at 130, a minute from here.
+    ASSERT_NO_FATAL_FAILURE(startServer(70));
+    testsupport::ChildProcess native(
+        {LUSTRAX_EXE, "--headless", "--bot", "Native Nia", "--cycles", "1", "--data-dir", dir_ / "native",
+         "--config-url", configUrl()},
+        testsupport::environmentWith({"LUSTRAX_BOT_EMAIL=nia@example.org",
+                                      "LUSTRAX_BOT_PASSWORD=native nia's password", "SDL_AUDIODRIVER=dummy"},
+                                     {"LUSTRAX_"}),
+        dir_ / "native.out", dir_ / "native.err");
+    ASSERT_TRUE(native.started());
+    ASSERT_TRUE(browser_->open(url("?bot=Web%20Wes#email=wes%40example.org&password=web%20wes%20password")))
+        << browser_->error();
+
+    const std::string over =
+        "return (window.lustraxLog || []).some((l) => l.startsWith('Bot Web Wes: done') || "
+        "l.startsWith('Bot Web Wes: failed'));";
+    ASSERT_TRUE(browser_->waitFor(over, 150s)) << gameLog();
+    const std::string log = gameLog();
+    EXPECT_NE(log.find("Bot Web Wes: game 1 started"), std::string::npos) << log;
+    std::smatch m;
+    ASSERT_TRUE(std::regex_search(
+        log, m, std::regex("Bot Web Wes: done[^\\n]*last instant leaderboard: ([^\\n\"]*)")))
+        << log;
+    const std::string inBrowser = m[1];
+
+    ASSERT_TRUE(native.waitFor(
+        [](const std::string& out, const std::string&) {
+            return out.find("last instant leaderboard:") != std::string::npos;
+        },
+        60'000))
+        << native.out() << native.err();
+    EXPECT_EQ(native.stop(), 0) << native.err();
+    const std::string nativeOut = native.out();
+    ASSERT_TRUE(std::regex_search(nativeOut, m, std::regex("last instant leaderboard: ([^\\n]*)")));
+    const std::string inNative = m[1];
+    std::printf("the browser sees: %s\nthe native client sees: %s\n", inBrowser.c_str(), inNative.c_str());
+    for (const char* name : {"Web Wes", "Native Nia"})
+        EXPECT_NE(inBrowser.find(name), std::string::npos) << name;
+    EXPECT_EQ(inNative, inBrowser);
 }
 
 }  // namespace

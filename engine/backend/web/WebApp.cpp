@@ -35,6 +35,7 @@ void WebApp::frame(void* self) {
         return;
     }
     app->measure(started, emscripten_get_now());
+    if (app->afterFrame_) app->afterFrame_();
 }
 
 void WebApp::measure(double started, double finished) {

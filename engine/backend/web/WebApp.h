@@ -20,6 +20,8 @@ public:
 
     // Registers the frame callback; `firstFrame` runs once, after the first frame was drawn.
     void start(std::function<void()> firstFrame = nullptr);
+    // Runs after every frame (a scripted player looks at the screen there); nullptr removes it.
+    void setAfterFrame(std::function<void()> afterFrame) { afterFrame_ = std::move(afterFrame); }
 
     // Milliseconds since the page started loading (performance.now()).
     static double pageMillis();
@@ -30,6 +32,7 @@ private:
 
     SdlApp sdl_;
     std::function<void()> firstFrame_;
+    std::function<void()> afterFrame_;
     unsigned long long frames_ = 0;
     double busyMillis_ = 0, slowestMillis_ = 0;
 };
