@@ -11,9 +11,12 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <rapidjson/document.h>
 
 #include "tests/desktop/Pictures.h"
 #include "tests/server/ServerHarness.h"
@@ -90,11 +93,37 @@ protected:
         return "http://127.0.0.1:" + std::to_string(server_->port()) + "/play/" + query;
     }
     // The game's log so far, one line each.
-    std::string gameLog() { return browser_->run("return (window.lustraxLog || []).join('\\n');"); }
+    std::string gameLog() {
+        rapidjson::Document text;
+        text.Parse(browser_->run("return (window.lustraxLog || []).join('\\n');").c_str());
+        return text.IsString() ? std::string(text.GetString(), text.GetStringLength()) : "";
+    }
 
     desktoptest::Picture browserPicture(const std::string& name) {
         const std::string file = dir_.write(name, browser_->screenshot());
         return desktoptest::loadPng(file);
+    }
+
+    // The browser's own account of its frames, its bot and its score.
+    static std::string pacing(const std::string& log) {
+        std::istringstream lines(log);
+        std::string out, line;
+        while (std::getline(lines, line))
+            if (line.rfind("WebApp:", 0) == 0 || line.rfind("Bot ", 0) == 0 ||
+                line.find("PostScore") != std::string::npos || line.find("Score posted") != std::string::npos)
+                out += line + "\n";
+        return out;
+    }
+
+    // The server's access lines of the score posts and the results asked for, to tell who was late.
+    std::string scoreTraffic() const {
+        std::istringstream log(testsupport::readAll(server_->logPath()));
+        std::string out, line;
+        while (std::getline(log, line))
+            if (line.find("op=PostScore") != std::string::npos ||
+                line.find("op=GetResults") != std::string::npos)
+                out += line + "\n";
+        return out;
     }
 
     std::string page_;
@@ -206,7 +235,7 @@ TEST_F(BrowserPage, TheBrowsersBotAndANativeBotPlayOneGameAndSeeTheSameInstantLe
     std::printf("the browser sees: %s\nthe native client sees: %s\n", inBrowser.c_str(), inNative.c_str());
     for (const char* name : {"Web Wes", "Native Nia"})
         EXPECT_NE(inBrowser.find(name), std::string::npos) << name;
-    EXPECT_EQ(inNative, inBrowser);
+    EXPECT_EQ(inNative, inBrowser) << scoreTraffic() << pacing(log);
 }
 
 }  // namespace
