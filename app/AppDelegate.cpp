@@ -7,6 +7,7 @@
 #include "game/Gem.h"
 #include "popups/PurchaseManager.h"
 #include "scenes/LoadingScene.h"
+#include "scenes/SocialScreens.h"
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
@@ -21,6 +22,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     loadAnimation();
     loadData();
     loadUserData();
+    installSocialScreens();
     // Store answers can arrive at any time (one left pending from an earlier run, too).
     PurchaseManager::getInstance();
 

@@ -10,10 +10,11 @@
 #include "net/HttpTools.h"
 #include "net/ServerApi.h"
 #include "popups/PopupParts.h"
+#include "scenes/MainScene.h"
 #include "ui/AlertView.h"
 #include "ui/WidgetFactory.h"
 
-engine::Node* TaglineEditPopup::mainScene = nullptr;
+MainScene* TaglineEditPopup::mainScene = nullptr;
 
 TaglineEditPopup* TaglineEditPopup::createWithLayer(engine::Node* parent) {
     return engine::makeAutoreleased(new TaglineEditPopup(),
@@ -90,11 +91,11 @@ void TaglineEditPopup::callBackAddTagline(std::string reply) {
     if (doc.HasParseError() || doc.IsNull()) return;
     engine::Node* host = CURRENT_LAYER ? CURRENT_LAYER : getParent();
     if (isOkReply(doc)) {
-        engine::Node* owner = mainScene;
+        MainScene* owner = mainScene;
         onCancel(false);
         const std::string tagline = jsonString(doc, "tl").value_or("");
         if (ME) ME->szTagline = tagline;
-        if (auto* scene = dynamic_cast<TaglineOwner*>(owner)) scene->updateTagline(tagline);
+        if (owner) owner->updateTagline(tagline);
         if (host) AlertView::createWithLayer(host, "Setting of Tagline was successful!", 3, false, -1);
     } else if (host) {
         AlertView::createWithLayer(host, "Setting of Tagline was failed!", 3, false, -1);

@@ -10,20 +10,13 @@ namespace engine {
 class TextField;
 enum class TextFieldEvent;
 }  // namespace engine
-
-// What the screen that opens the editor offers it: a place to show the new tagline.
-class TaglineOwner {
-public:
-    virtual ~TaglineOwner() = default;
-    virtual void updateTagline(const std::string& tagline) = 0;
-};
+class MainScene;
 
 class TaglineEditPopup : public PopupBase {
 public:
-    // The main scene (a node that is a TaglineOwner) sets it to itself right before opening the
-    // popup; not owned. Cleared on cancel, after every JSON reply and when the popup goes. While
-    // it is null OK sends nothing.
-    static engine::Node* mainScene;
+    // The main scene sets it to itself right before opening the popup; not owned. Cleared on
+    // cancel, after every JSON reply and when the popup goes. While it is null OK sends nothing.
+    static MainScene* mainScene;
 
     static TaglineEditPopup* createWithLayer(engine::Node* parent);
     bool initWithLayer(engine::Node* parent);
@@ -46,5 +39,5 @@ private:
 
     std::string szTagline;
     engine::TextField* txtTagline = nullptr;
-    engine::Node* pOpener = nullptr;  // the mainScene this popup was opened for
+    MainScene* pOpener = nullptr;  // the mainScene this popup was opened for
 };

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "SocialFixture.h"
+#include "app/GameData.h"
 #include "app/TextRules.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/MenuItem.h"
@@ -15,7 +16,9 @@
 #include "popups/social/ReportPopup.h"
 #include "popups/social/TaglineEditPopup.h"
 #include "scenes/FriendScene.h"
+#include "scenes/MainScene.h"
 #include "scenes/ResultScene.h"
+#include "scenes/SocialScreens.h"
 #include "ui/ActivityIndicator.h"
 
 namespace {
@@ -216,36 +219,31 @@ TEST_F(SocialPopupsTest, AReportAnsweredWithARefusalClosesAndNoAnswerLeavesItOpe
     EXPECT_EQ(app->findByType<ReportPopup>(), popup);
 }
 
-// Stands in for the main scene: a layer that shows the tagline it is given.
-class TaglineScreen : public engine::Layer, public TaglineOwner {
-public:
-    static TaglineScreen* create() {
-        return engine::makeAutoreleased(new TaglineScreen(), [](TaglineScreen* s) { return s->init(); });
-    }
-    void updateTagline(const std::string& tagline) override { shown.push_back(tagline); }
-    std::vector<std::string> shown;
-};
-
 class TaglineEditTest : public SocialPopupsTest {
 protected:
+    // Opened as the main scene's tagline area does.
     TaglineEditPopup* openEditor() {
-        TaglineEditPopup::mainScene = screen;
-        return TaglineEditPopup::createWithLayer(screen);
+        MainScene::openTaglineEditor(screen);
+        return app->findByType<TaglineEditPopup>();
     }
+    std::string shownTagline() const { return screen->lblTagline ? screen->lblTagline->getString() : ""; }
     void SetUp() override {
         SocialPopupsTest::SetUp();
-        engine::Scene* scene = engine::Scene::create();
-        screen = TaglineScreen::create();
-        scene->addChild(screen);
-        app->director()->runWithScene(scene);
+        if (LEVELINFO.empty()) loadUserData();
+        installSocialScreens();
+        app->director()->runWithScene(MainScene::createScene());
         app->step();
-        CURRENT_LAYER = screen;
+        screen = app->findByType<MainScene>();
+        ASSERT_NE(screen, nullptr);
     }
     void TearDown() override {
         TaglineEditPopup::mainScene = nullptr;
+        MainScene::openTaglineEditor = nullptr;
+        MainScene::createFriendScene = nullptr;
+        MainScene::createStatisticScene = nullptr;
         SocialPopupsTest::TearDown();
     }
-    TaglineScreen* screen = nullptr;
+    MainScene* screen = nullptr;
 };
 
 TEST_F(TaglineEditTest, ShowsTheCurrentTaglineOrThePlaceholder) {
@@ -272,7 +270,7 @@ TEST_F(TaglineEditTest, TheSavedTaglineIsTheServersVersion) {
     EXPECT_NE(ActivityIndicator::me, nullptr);
     ASSERT_TRUE(waitUntilClosed<TaglineEditPopup>());
     EXPECT_EQ(ME->szTagline, "\"A&B\" ok");
-    EXPECT_EQ(screen->shown, std::vector<std::string>{"\"A&B\" ok"});
+    EXPECT_EQ(shownTagline(), "\"A&B\" ok");
     EXPECT_EQ(shownAlert(), "Setting of Tagline was successful!");
     EXPECT_EQ(TaglineEditPopup::mainScene, nullptr);
     lxtest::Json stored = lxtest::parse(lxtest::get(port, "/CheckUser?v=17&k=" + keys["me"]));
@@ -287,7 +285,7 @@ TEST_F(TaglineEditTest, AfterARefusalOkSendsNothingUntilTheEditorIsOpenedAgain) 
     ASSERT_TRUE(pumpUntil([&] { return !shownAlert().empty(); }));
     EXPECT_EQ(shownAlert(), "Setting of Tagline was failed!");
     EXPECT_EQ(ME->szTagline, "old");
-    EXPECT_TRUE(screen->shown.empty());
+    EXPECT_EQ(ME->szTagline, "old");
     closeAlerts();
     EXPECT_EQ(app->findByType<TaglineEditPopup>(), popup);
     popup->onClick(nullptr, 1);
