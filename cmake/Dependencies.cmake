@@ -3,6 +3,8 @@
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 find_package(SQLite3 REQUIRED)  # the game's key-value store and the server's default storage
+# ICU's NFC: names and taglines are counted in composed characters, by the game and the server.
+find_package(ICU REQUIRED COMPONENTS uc)
 
 if(LUSTRAX_BUILD_GAME)
   find_package(SDL2 CONFIG REQUIRED)

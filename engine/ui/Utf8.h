@@ -13,6 +13,11 @@ size_t length(std::string_view text);
 // The input with every malformed or truncated sequence (and overlong forms) removed.
 std::string sanitize(std::string_view text);
 
+// The NFC form (a letter and a combining accent typed apart become the one character they
+// show), so that lengths count characters as people see them. Text ICU cannot read comes back
+// unchanged.
+std::string nfc(std::string_view text);
+
 // The first `count` characters of a well-formed string (all of it when shorter).
 std::string_view prefix(std::string_view text, size_t count);
 

@@ -302,7 +302,9 @@ ApiResponse Api::config() { return ok(configReply_); }
 ApiResponse Api::signIn(Call& call) {
     if (!signIns_.allow(call.request.peer, call.nowMs))
         return refuse("Too many sign-ins; please wait a minute.", 429);
-    std::string_view name = call.get("n"), email = call.get("e"), password = call.get("p");
+    // Stored and compared in NFC, the form the game's text field types.
+    const std::string name = toNfc(call.get("n"));
+    std::string_view email = call.get("e"), password = call.get("p");
     if (auto bad = checkName(name)) return refuse(*bad);
     std::string_view renewal = call.get("renew");
     if (!renewal.empty() && password.empty()) return renewSignIn(call, name, renewal);

@@ -120,8 +120,10 @@ std::size_t utf8Length(std::string_view text) {
     return count;
 }
 
-std::optional<std::string> cleanTagline(std::string_view text) {
-    if (!isValidUtf8(text)) return std::nullopt;
+std::optional<std::string> cleanTagline(std::string_view input) {
+    if (!isValidUtf8(input)) return std::nullopt;
+    const std::string normal = toNfc(input);
+    std::string_view text = normal;
     // Keep the code points that are not control characters.
     std::string kept;
     for (std::size_t i = 0; i < text.size();) {
@@ -152,7 +154,7 @@ std::optional<std::string> cleanTagline(std::string_view text) {
 std::optional<std::string> checkName(std::string_view name) {
     if (name.empty()) return "Please give a name.";
     if (!isValidUtf8(name)) return "The name is not valid text.";
-    std::size_t len = utf8Length(name);
+    std::size_t len = utf8Length(toNfc(name));
     if (len > NAME_MAX_CHARS) return "The name is too long (at most 24 characters).";
     if (name.front() == ' ' || name.back() == ' ') return "The name cannot start or end with a space.";
     for (std::size_t i = 0; i < name.size();) {

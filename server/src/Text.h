@@ -20,9 +20,13 @@ std::optional<Params> parseParams(std::string_view text);
 std::string percentEncode(std::string_view text);
 
 bool isValidUtf8(std::string_view text);
+// The NFC form of valid UTF-8 (a letter and a combining accent become the one character they
+// show), so that lengths and lookups count characters as people see them; other text unchanged.
+std::string toNfc(std::string_view text);
 std::size_t utf8Length(std::string_view text);  // code points of valid UTF-8
 
-// Trimmed, control characters removed, at most 20 code points; nullopt when not UTF-8.
+// In NFC form, trimmed, control characters removed, at most 20 code points; nullopt when not
+// UTF-8.
 std::optional<std::string> cleanTagline(std::string_view text);
 
 constexpr std::size_t NAME_MAX_CHARS = 24;
@@ -30,8 +34,8 @@ constexpr std::size_t EMAIL_MAX_BYTES = 254;
 constexpr std::size_t URL_MAX_BYTES = 1024;
 constexpr std::size_t TAGLINE_MAX_CHARS = 20;
 
-// Player names: 1..24 code points of UTF-8, no control characters, no leading or trailing
-// space. Returns the refusal message, or nullopt when fine.
+// Player names: 1..24 code points of UTF-8 (counted in NFC form), no control characters, no
+// leading or trailing space. Returns the refusal message, or nullopt when fine.
 std::optional<std::string> checkName(std::string_view name);
 std::optional<std::string> checkEmail(std::string_view email);
 // "" or an http/https URL of printable ASCII without spaces.

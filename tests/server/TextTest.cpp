@@ -79,6 +79,23 @@ TEST(Names, Rules) {
     EXPECT_FALSE(checkName(std::string(24, 'a')));
 }
 
+// Letters typed as a base letter and a combining accent are the characters they show: counted,
+// stored and cut as the composed form.
+TEST(Names, AndTaglinesCountComposedCharacters) {
+    const std::string e = "e\xcc\x81", composed = "\xc3\xa9";  // e + U+0301, and U+00E9
+    EXPECT_EQ(toNfc("Zoe\xcc\x88"), "Zo\xc3\xab");
+    EXPECT_EQ(toNfc("plain"), "plain");
+    EXPECT_EQ(toNfc("bad \xff"), "bad \xff") << "not UTF-8: left for the checks to refuse";
+    std::string name, shown;
+    for (int i = 0; i < 24; ++i) name += e, shown += composed;
+    EXPECT_FALSE(checkName(name)) << "24 characters typed as 48 code points";
+    EXPECT_TRUE(checkName(name + e));
+    std::string tagline, kept;
+    for (int i = 0; i < 21; ++i) tagline += e;
+    for (int i = 0; i < 20; ++i) kept += composed;
+    EXPECT_EQ(cleanTagline(tagline), kept) << "cut after the 20th character, never inside one";
+}
+
 TEST(Emails, AndPictureUrlsAndCountries) {
     EXPECT_FALSE(checkEmail("a@b.org"));
     for (const char* bad : {"", "ab.org", "@b.org", "a@", "a@b@c", "a b@c.org"})

@@ -110,6 +110,22 @@ TEST_F(SocialPopupsTest, TheNameFieldTakesEveryNameTheServerAccepts) {
     EXPECT_EQ(listOf("GetFriends").size(), 3u);
 }
 
+TEST_F(SocialPopupsTest, ANameFindsItsPlayerHoweverItsAccentsWereTyped) {
+    // Registered with a combining diaeresis, typed with the composed letter (and the other way).
+    keys["zoe"] = signUp("Zoe\xcc\x88 Adams", "zoe@example.org");
+    keys["rene"] = signUp("Ren\xc3\xa9", "rene@example.org");
+    engine::Layer* layer = runPlainScene();
+    CURRENT_LAYER = layer;
+    for (const char* typed : {"Zo\xc3\xab Adams", "Rene\xcc\x81"}) {
+        AddFriendPopup* popup = AddFriendPopup::createWithLayer(layer);
+        type(popup->getTextField(), typed);
+        popup->onClick(nullptr, 1);
+        ASSERT_TRUE(waitUntilClosed<AddFriendPopup>()) << typed << ": " << shownAlert();
+        closeAlerts();
+    }
+    EXPECT_EQ(listOf("GetFriends"), (std::vector<std::string>{"Ren\xc3\xa9", "Zo\xc3\xab Adams"}));
+}
+
 class OptionsOnResultTest : public SocialPopupsTest {
 protected:
     void SetUp() override {
