@@ -5,21 +5,26 @@
 
 #include "app/GameState.h"
 #include "app/GameTime.h"
+#include "app/User.h"
 #include "bridge/BridgeCallbacks.h"
 #include "bridge/JNITool.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/scene/Scene.h"
+#include "engine/services/KeyValueStore.h"
 #include "engine/ui/Label.h"
 #include "game/DirectStart.h"
 #include "game/GameBoardManager.h"
 #include "net/HttpTools.h"
 #include "net/ServerApi.h"
+#include "popups/settings/GameSettingsPopup.h"
+#include "scenes/FriendScene.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/ResultScene.h"
 #include "scenes/SceneFlow.h"
+#include "scenes/StatisticScene.h"
 #include "ui/WidgetFactory.h"
 
 namespace {
@@ -55,6 +60,20 @@ void openHome(bool withShop) {
     show(scene);
 }
 
+// The player signed in on this device (the stored client key), for the screens that show a
+// player's own data; without one they open with what the server answers a stranger.
+void useStoredPlayer(const char* screen) {
+    const std::string key = engine::KeyValueStore::shared().getString("ClientKey", "");
+    if (key.empty()) {
+        engine::log("--start %s: nobody has signed in on this device; sign in once to see a player's data",
+                    screen);
+        return;
+    }
+    g_szClientKey = key;
+    ME->szClientKey = key;
+    ME->bGuest = false;
+}
+
 const std::vector<StartScreen> kScreens = {
     {"loading", "the loading scene: logo, clock, configuration, then sign-in as at a start", false,
      [](const std::string&) {
@@ -71,6 +90,24 @@ const std::vector<StartScreen> kScreens = {
      [](const std::string&) { openResult(); }},
     {"game", "the shared game (its waiting screen until it can be joined)", false,
      [](const std::string& configUrl) { startSharedGameDirectly(configUrl); }},
+    {"friends", "the friends and tagline-ban lists of the player signed in on this device", true,
+     [](const std::string&) {
+         useStoredPlayer("friends");
+         show(FriendScene::createScene());
+     }},
+    {"statistics", "the statistics and score graph of the player signed in on this device", true,
+     [](const std::string&) {
+         useStoredPlayer("statistics");
+         show(StatisticScene::createScene());
+     }},
+    {"settings", "the game settings popup (effects, lives notification, sign-out) over the home screen", true,
+     [](const std::string&) {
+         becomeGuest();
+         engine::Scene* scene = createHomeScene();
+         engine::Node* layer = scene->getChildren().empty() ? scene : scene->getChildren().front();
+         GameSettingsPopup::createWithLayer(layer);
+         show(scene);
+     }},
 };
 
 // Black, with the step's text, until the server's data is in (or has had its chance).

@@ -2,11 +2,14 @@
 // configuration in when a server answers and without it when none does.
 #include "SignInFixture.h"
 #include "popups/ShopPopup.h"
+#include "popups/settings/GameSettingsPopup.h"
+#include "scenes/FriendScene.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/ResultScene.h"
 #include "scenes/StartScreens.h"
+#include "scenes/StatisticScene.h"
 
 namespace {
 
@@ -24,6 +27,10 @@ protected:
                    ShopPopup::instance->eType == SHOP_POWERUP;
         if (name == "result") return shown<ResultScene>() != nullptr;
         if (name == "game") return app->findByName("DirectStart") != nullptr;
+        if (name == "friends") return shown<FriendScene>() != nullptr;
+        if (name == "statistics") return shown<StatisticScene>() != nullptr;
+        if (name == "settings")
+            return shown<MainScene>() != nullptr && app->findByType<GameSettingsPopup>() != nullptr;
         return false;
     }
 };
