@@ -117,7 +117,13 @@ TEST_F(FriendSceneTest, TapsSelectOneRowPerListAndTheListsDoNotShareTheSelection
     }
     openFriends();
     ASSERT_TRUE(pumpUntil([&] { return banRow("bob") && friendRow("bob"); }));
-    friendRow("ann")->onClick(nullptr);
+    // A real tap on the row, through the list's scroll view and the screen's own touch claim.
+    engine::Node* ann = friendRow("ann");
+    const engine::Rect box =
+        ann->getNodeToWorldTransform().apply(engine::Rect(engine::Vec2(0, 0), ann->getContentSize()));
+    app->tap(engine::Vec2(box.getMidX(), box.getMidY()));
+    app->step();
+    EXPECT_EQ(FriendCell::selectedCell, friendRow("ann")) << "tapped";
     banRow("ann")->onClick(nullptr);
     banRow("bob")->onClick(nullptr);
     EXPECT_EQ(FriendCell::selectedCell, friendRow("ann"));
