@@ -126,7 +126,8 @@ Api::Api(Storage& storage, Secret secret, Clock clock, ApiOptions options)
       writes_(options_.writeBurst, options_.writesPerMinute),
       reports_(options_.reportBurst, options_.reportsPerMinute),
       signIns_(options_.signInBurst, options_.signInsPerMinute),
-      writer_(storage_) {
+      writer_(storage_),
+      hashing_(options_.hashThreads, options_.hashQueue) {
     setPublicUrls(options_.publicUrls);
 }
 
@@ -157,6 +158,16 @@ ApiResponse Api::handle(const ApiRequest& request) {
             r = config();
         }
         r.op = "config";
+        return r;
+    }
+    // For load balancers and supervisors: the process answers; the database answers too.
+    if (path == "/healthz" || path == "/readyz") {
+        if (request.method != "GET") {
+            r = refuse("Use GET.", 405);
+        } else {
+            r = path == "/healthz" ? ok(JsonObject().str("s", "OK").done()) : readiness();
+        }
+        r.op = path.substr(1);
         return r;
     }
     if (path == "/client/time") {
@@ -311,34 +322,58 @@ ApiResponse Api::signIn(Call& call) {
     if (auto bad = checkEmail(email)) return refuse(*bad);
     if (password.size() < 8 || password.size() > 128)
         return refuse("The password needs 8 to 128 characters.");
-    const std::string wrong = "Wrong name, e-mail address or password.";
-    const bool create = call.get("create") == "1";
+    // Hashing takes tens of milliseconds and 64 MiB: on a few threads of their own, and a rush
+    // beyond their short queue is told so at once rather than left waiting.
+    PasswordSignIn in{std::string(name),         std::string(email), std::string(password), "",
+                      call.get("create") == "1", call.nowMs};
+    if (auto c = normaliseCountry(call.get("c"))) in.country = *c;
+    auto pending = std::make_shared<PendingReply>();
+    bool queued = hashing_.submit([this, pending, in = std::move(in)] {
+        ApiResponse reply;
+        try {
+            reply = signInWithPassword(in);
+        } catch (const std::exception& e) {
+            logLine(LogLevel::Error, "event=storage_error op=SignIn error=" + logValue(e.what()));
+            reply = refuse("The server could not do this now; please try again.", 500);
+            reply.error = true;
+        }
+        reply.op = "SignIn";
+        pending->fulfil(std::move(reply));
+    });
+    if (!queued)
+        return refuse("Too many players are signing in right now; please try again in a moment.", 503,
+                      "Busy");
+    ApiResponse later;
+    later.pending = std::move(pending);
+    return later;
+}
 
-    std::optional<Account> account = storage_.findAccountByName(name);
-    if (account && create) return refuse("This name is taken. If it is yours, use Sign in.");
+ApiResponse Api::signInWithPassword(const PasswordSignIn& in) {
+    const std::string wrong = "Wrong name, e-mail address or password.";
+    std::optional<Account> account = storage_.findAccountByName(in.name);
+    if (account && in.create) return refuse("This name is taken. If it is yours, use Sign in.");
     if (!account) {
         // Only new names: players registered before this rule keep theirs.
-        if (auto bad = checkVisibleName(name)) return refuse(*bad);
-        NewPlayer np{std::string(name), std::string(email), hashPassword(password), "", call.nowMs};
-        if (auto c = normaliseCountry(call.get("c"))) np.country = *c;
+        if (auto bad = checkVisibleName(in.name)) return refuse(*bad);
+        NewPlayer np{in.name, in.email, hashPassword(in.password), in.country, in.nowMs};
         if (auto created = storage_.createPlayer(np)) {
             logLine(LogLevel::Info, "event=registered player=" + std::to_string(created->id));
             account = Account{*created, np.passwordHash};
         } else {
-            account = storage_.findAccountByName(name);  // registered a moment ago by someone else
+            account = storage_.findAccountByName(in.name);  // registered a moment ago by someone else
             // No player of this name, yet it cannot be made: another player's looks the same.
             if (!account)
                 return refuse("This name looks too much like another player's; please choose another.");
-            if (create) return refuse("This name is taken. If it is yours, use Sign in.");
-            if (!verifyPassword(account->passwordHash, password)) return refuse(wrong);
+            if (in.create) return refuse("This name is taken. If it is yours, use Sign in.");
+            if (!verifyPassword(account->passwordHash, in.password)) return refuse(wrong);
         }
-    } else if (nameKey(account->player.email) != nameKey(email) ||
-               !verifyPassword(account->passwordHash, password)) {
+    } else if (nameKey(account->player.email) != nameKey(in.email) ||
+               !verifyPassword(account->passwordHash, in.password)) {
         return refuse(wrong);
     }
     std::string token = newRenewalToken();
-    storage_.setRenewalHash(account->player.id, hashClientKey(token), call.nowMs);
-    return signedIn(account->player, call.nowMs, token);
+    storage_.setRenewalHash(account->player.id, hashClientKey(token), in.nowMs);
+    return signedIn(account->player, in.nowMs, token);
 }
 
 // A token is good until the next sign-in with the password or a SignOut with it.
@@ -370,6 +405,15 @@ ApiResponse Api::signOut(Call& call) {
     if (token.empty() || token.size() > 128) return refuse("Nothing to sign out.");
     if (storage_.dropRenewalHash(hashClientKey(token))) logLine(LogLevel::Info, "event=signed_out");
     return ok(JsonObject().str("s", "OK").done());
+}
+
+ApiResponse Api::readiness() {
+    try {
+        if (storage_.schemaVersion() > 0) return ok(JsonObject().str("s", "OK").done());
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Warn, "event=not_ready error=" + logValue(e.what()));
+    }
+    return refuse("The database does not answer.", 503, "Unavailable");
 }
 
 ApiResponse Api::newUser(Call& call) {

@@ -16,6 +16,7 @@
 #include "server/src/RateLimiter.h"
 #include "server/src/ReplyCache.h"
 #include "server/src/ScoreWriter.h"
+#include "server/src/WorkPool.h"
 #include "server/storage/Storage.h"
 
 namespace lustrax::server {
@@ -33,6 +34,10 @@ struct ApiOptions {
     // CheckUser, is served (0: no cache). It is the bound on how late another instance's change
     // shows here; this instance's own changes drop the affected entries at once.
     std::int64_t replyCacheMs = 2000;
+    // Password hashing (SignIn) runs on this many threads (0: half the cores) with at most this
+    // many sign-ins waiting; one more is answered 503 at once.
+    int hashThreads = 0;
+    std::size_t hashQueue = 0;  // 0: 8 per hashing thread
 };
 
 struct ApiRequest {
@@ -90,7 +95,10 @@ public:
     // The reply, or one with `pending` set that is fulfilled later from another thread.
     ApiResponse handle(const ApiRequest& request);
     // Returns once every reply still pending has been fulfilled.
-    void flush() { writer_.flush(); }
+    void flush() {
+        hashing_.flush();
+        writer_.flush();
+    }
     // The base URLs the configuration lists; call before serving.
     void setPublicUrls(std::vector<std::string> urls);
 
@@ -108,6 +116,14 @@ private:
     ApiResponse renewSignIn(Call& call, std::string_view name, std::string_view token);
     ApiResponse signOut(Call& call);
     ApiResponse signedIn(const Player& player, std::int64_t nowMs, const std::string& renewal);
+    // SignIn's part on the hashing pool: the password hashed or checked, the player registered.
+    struct PasswordSignIn {
+        std::string name, email, password, country;
+        bool create = false;
+        std::int64_t nowMs = 0;
+    };
+    ApiResponse signInWithPassword(const PasswordSignIn& in);
+    ApiResponse readiness();
     ApiResponse newUser(Call& call);
     ApiResponse getGame(Call& call);
     ApiResponse checkUser(Call& call);
@@ -143,8 +159,9 @@ private:
     ReplyCache results_{256};                     // by "game/league"
     ExpiringCache<PlayerStats> figures_{100000};  // by player id
     std::atomic<int> postsInFlight_{0};
-    // Last: it calls back into the members above until it has stopped.
+    // Last: they call back into the members above until they have stopped.
     ScoreWriter writer_;
+    WorkPool hashing_;
 };
 
 }  // namespace lustrax::server

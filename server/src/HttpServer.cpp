@@ -9,6 +9,11 @@
 //
 // Stopping closes the acceptor, cancels the reads of idle connections and lets every request
 // already read get its reply.
+//
+// Caps: a connection over the overall or the per-address cap is answered 503 with a JSON body,
+// then closed once the client has finished sending (closing with its request unread would reset
+// the connection and lose the reply). Connections from a trusted proxy count against the address
+// of the client each request names, from that request on.
 #include "server/src/HttpServer.h"
 
 #include <utility>  // Boost 1.74 asio needs std::exchange declared first
@@ -28,6 +33,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "server/src/ForwardedFor.h"
 #include "server/src/Log.h"
 
 namespace lustrax::server {
@@ -37,6 +43,9 @@ namespace http = beast::http;
 namespace net = boost::asio;
 using tcp = net::ip::tcp;
 using SteadyClock = std::chrono::steady_clock;
+
+constexpr const char* OVER_CAP_BODY =
+    "{\"s\":\"Busy\",\"msg\":\"The server has too many connections; please try again in a moment.\"}";
 
 class Session;
 
@@ -56,7 +65,11 @@ struct HttpServer::Impl {
     void onAccept(beast::error_code ec, tcp::socket socket, Loop& loop);
     void doStop();
     void sweep(Loop& loop);
-    void sessionGone(const std::string& peer);
+    void sessionGone(const std::string& counted);
+    // Moves a proxied connection's count from `counted` to `client`; false when the client is at
+    // its cap (the count stays where it was).
+    bool recount(std::string& counted, const std::string& client);
+    void refuse(tcp::socket socket, Loop& loop);
     ~Impl() { destroying = true; }
 
     // Declared before the loops so that sessions destroyed with them still find them.
@@ -68,6 +81,7 @@ struct HttpServer::Impl {
     std::mutex mutex;  // guards the connection counts
     std::unordered_map<std::string, int> perAddress;
     int open = 0;
+    std::atomic<int> refusing{0};  // over-cap connections still being answered
 
     std::vector<std::unique_ptr<Loop>> loops;
     std::size_t nextLoop = 0;
@@ -79,12 +93,20 @@ struct HttpServer::Impl {
 
 class Session : public std::enable_shared_from_this<Session> {
 public:
-    Session(HttpServer::Impl& srv, Loop& loop, tcp::socket&& socket, std::string peer)
-        : srv_(srv), loop_(loop), socket_(std::move(socket)), peer_(std::move(peer)) {}
+    // `counted`: the address the connection counts against ("" for one from a trusted proxy,
+    // until its first request names the client).
+    Session(HttpServer::Impl& srv, Loop& loop, tcp::socket&& socket, std::string peer, std::string counted)
+        : srv_(srv),
+          loop_(loop),
+          socket_(std::move(socket)),
+          peer_(std::move(peer)),
+          client_(peer_),
+          counted_(std::move(counted)),
+          proxied_(counted_.empty()) {}
 
     ~Session() {
         loop_.sessions.erase(this);
-        srv_.sessionGone(peer_);
+        srv_.sessionGone(counted_);
     }
 
     // On the session's loop.
@@ -135,6 +157,19 @@ private:
         std::string_view path = target.substr(0, q);
         std::string_view query = q == std::string_view::npos ? std::string_view() : target.substr(q + 1);
         bool keepAlive = req.keep_alive();
+        if (proxied_) {
+            auto forwarded = req.find("X-Forwarded-For");
+            client_ = clientAddress(peer_,
+                                    forwarded == req.end() ? std::string_view()
+                                                           : std::string_view(forwarded->value().data(),
+                                                                              forwarded->value().size()),
+                                    srv_.opt.trustedProxies);
+            if (!srv_.recount(counted_, client_)) {
+                srv_.metrics.connectionRejected();
+                return reply(503, std::string(OVER_CAP_BODY), "application/json", false, "over_cap",
+                             Outcome::Refused, started);
+            }
+        }
         if (path == "/metrics" && req.method() == http::verb::get) {
             return reply(200, srv_.metrics.render(), "text/plain; version=0.0.4", keepAlive, "metrics",
                          Outcome::Ok, started);
@@ -153,7 +188,7 @@ private:
                              page->status < 400 ? Outcome::Ok : Outcome::Refused, started, page->headers);
             }
         }
-        ApiRequest ar{method, path, query, req.body(), peer_};
+        ApiRequest ar{method, path, query, req.body(), client_};
         ApiResponse res = srv_.api.handle(ar);
         if (!res.pending) return answer(std::move(res), keepAlive, started);
         // Back on this loop when it is ready; the loop keeps running until then.
@@ -201,7 +236,7 @@ private:
             std::snprintf(ms, sizeof ms, "%.3f", seconds * 1000);
             logLine(LogLevel::Info, "event=access op=" + logValue(op) + " status=" + std::to_string(status) +
                                         " outcome=" + OUTCOMES[static_cast<int>(outcome)] + " ms=" + ms +
-                                        " peer=" + peer_);
+                                        " peer=" + client_);
         }
         deadline_ = now + std::chrono::milliseconds(srv_.opt.readTimeoutMs);
         writing_ = true;
@@ -235,7 +270,10 @@ private:
     std::string head_;  // the reply being written: head and body
     std::string body_;
     bool keepAlive_ = false;
-    std::string peer_;
+    std::string peer_;     // the connection's other end
+    std::string client_;   // who the request is from: the peer, or the client behind the proxy
+    std::string counted_;  // the address the connection counts against
+    const bool proxied_;   // from a trusted proxy
     bool reading_ = false;
     bool writing_ = false;
     SteadyClock::time_point deadline_;
@@ -278,26 +316,36 @@ void HttpServer::Impl::onAccept(beast::error_code ec, tcp::socket socket, Loop& 
     beast::error_code addrEc;
     auto remote = socket.remote_endpoint(addrEc);
     std::string peer = addrEc ? std::string("?") : remote.address().to_string();
+    // A proxy's connections carry many clients: they count per client, request by request.
+    const bool proxy =
+        std::find(opt.trustedProxies.begin(), opt.trustedProxies.end(), peer) != opt.trustedProxies.end();
+    std::string counted = proxy ? std::string() : peer;
     bool admitted = false;
     {
         std::lock_guard lock(mutex);
-        int& count = perAddress[peer];
-        if (open < opt.maxConnections && count < opt.maxConnectionsPerAddress) {
-            ++count;
-            ++open;
-            admitted = true;
-        } else if (count == 0) {
-            perAddress.erase(peer);
+        if (open < opt.maxConnections) {
+            if (proxy) {
+                admitted = true;
+            } else {
+                int& count = perAddress[peer];
+                if (count < opt.maxConnectionsPerAddress) {
+                    ++count;
+                    admitted = true;
+                } else if (count == 0) {
+                    perAddress.erase(peer);
+                }
+            }
+            if (admitted) ++open;
         }
     }
     if (!admitted) {
         metrics.connectionRejected();
-        beast::error_code ignored;
-        socket.close(ignored);
+        refuse(std::move(socket), loop);
     } else {
         socket.set_option(tcp::no_delay(true), addrEc);
         metrics.connectionOpened();
-        auto s = std::make_shared<Session>(*this, loop, std::move(socket), std::move(peer));
+        auto s =
+            std::make_shared<Session>(*this, loop, std::move(socket), std::move(peer), std::move(counted));
         net::post(loop.ioc, [s] { s->start(); });
     }
     accept();
@@ -316,12 +364,90 @@ void HttpServer::Impl::sweep(Loop& loop) {
     });
 }
 
-void HttpServer::Impl::sessionGone(const std::string& peer) {
+bool HttpServer::Impl::recount(std::string& counted, const std::string& client) {
+    if (counted == client) return true;
+    std::lock_guard lock(mutex);
+    int& count = perAddress[client];
+    if (count >= opt.maxConnectionsPerAddress) return false;
+    ++count;
+    if (!counted.empty()) {
+        auto it = perAddress.find(counted);
+        if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
+    }
+    counted = client;
+    return true;
+}
+
+namespace {
+
+// An over-cap connection's last moments: the 503 goes out, our side of the connection is shut,
+// and what the client still sends is read and dropped until it closes or a second has passed.
+struct Refusal : std::enable_shared_from_this<Refusal> {
+    Refusal(tcp::socket s, std::atomic<int>& c)
+        : socket(std::move(s)), timer(socket.get_executor()), count(c) {}
+    ~Refusal() { --count; }
+
+    void start() {
+        static const std::string REPLY =
+            std::string("HTTP/1.1 503 Service Unavailable\r\nServer: lustrax-server\r\n") +
+            "Content-Type: application/json\r\nCache-Control: no-store\r\n" +
+            "Connection: close\r\nContent-Length: " + std::to_string(std::string_view(OVER_CAP_BODY).size()) +
+            "\r\n\r\n" + OVER_CAP_BODY;
+        timer.expires_after(std::chrono::seconds(1));
+        timer.async_wait([self = shared_from_this()](beast::error_code ec) {
+            if (ec) return;
+            beast::error_code ignored;
+            self->socket.close(ignored);
+        });
+        net::async_write(socket, net::buffer(REPLY),
+                         [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                             beast::error_code ignored;
+                             if (ec) {
+                                 self->timer.cancel();
+                                 self->socket.close(ignored);
+                                 return;
+                             }
+                             self->socket.shutdown(tcp::socket::shutdown_send, ignored);
+                             self->drain();
+                         });
+    }
+
+    void drain() {
+        socket.async_read_some(net::buffer(sink),
+                               [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                                   if (!ec) return self->drain();
+                                   self->timer.cancel();
+                                   beast::error_code ignored;
+                                   self->socket.close(ignored);
+                               });
+    }
+
+    tcp::socket socket;
+    net::steady_timer timer;
+    std::atomic<int>& count;
+    std::array<char, 4096> sink{};
+};
+
+}  // namespace
+
+void HttpServer::Impl::refuse(tcp::socket socket, Loop& loop) {
+    // Answering costs a little while per connection; a flood beyond this is cut off bare.
+    constexpr int MAX_REFUSING = 1024;
+    if (stopping || refusing.fetch_add(1) >= MAX_REFUSING) {
+        --refusing;
+        beast::error_code ignored;
+        socket.close(ignored);
+        return;
+    }
+    net::post(loop.ioc, [r = std::make_shared<Refusal>(std::move(socket), refusing)] { r->start(); });
+}
+
+void HttpServer::Impl::sessionGone(const std::string& counted) {
     metrics.connectionClosed();
     bool last;
     {
         std::lock_guard lock(mutex);
-        auto it = perAddress.find(peer);
+        auto it = counted.empty() ? perAddress.end() : perAddress.find(counted);
         if (it != perAddress.end() && --it->second <= 0) perAddress.erase(it);
         last = --open == 0;
     }

@@ -1,11 +1,13 @@
 // HTTP/1.1 on Boost.Beast: keep-alive, a deadline for every request read (which is also the
 // idle keep-alive time-out), caps on open connections overall and per address, small header
 // and body limits, one event loop per I/O thread (one per core by default), and a graceful stop.
+// A connection over a cap gets a 503 with a JSON body before it is closed.
 #pragma once
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "server/src/Api.h"
 #include "server/src/Metrics.h"
@@ -24,6 +26,10 @@ struct HttpOptions {
     int bodyLimit = 8 * 1024;
     int shutdownGraceMs = 10000;        // how long in-flight requests get when stopping
     const StaticFiles* page = nullptr;  // the browser page at /play/, when one is served
+    // Reverse proxies whose X-Forwarded-For is believed: behind them the client is the last
+    // address the proxies added, for the rate limits, the per-address cap and the log. Nobody
+    // else's header counts.
+    std::vector<std::string> trustedProxies;
 };
 
 class HttpServer {

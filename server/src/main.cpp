@@ -1,6 +1,7 @@
 // lustrax-server: the command line, the environment, the secret, the storage, then serve.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include "server/src/Api.h"
 #include "server/src/DataFolder.h"
 #include "server/src/DatabaseLock.h"
+#include "server/src/ForwardedFor.h"
 #include "server/src/HttpServer.h"
 #include "server/src/Log.h"
 #include "server/src/Metrics.h"
@@ -47,6 +49,12 @@ Each option can also be set by the environment variable named after it.
   --reply-cache-ms N        how long GetLeaderboardExtras and closed games' GetResults replies
                             are served from memory; 0 turns it off (LUSTRAX_REPLY_CACHE_MS;
                             default 2000)
+  --trusted-proxy ADDR      a reverse proxy whose X-Forwarded-For names the client; repeat for
+                            several (LUSTRAX_TRUSTED_PROXY, separated by spaces or commas)
+  --hash-threads N          threads that hash sign-in passwords (LUSTRAX_HASH_THREADS;
+                            default half the cores)
+  --hash-queue N            sign-ins waiting for those threads; more get a 503 at once
+                            (LUSTRAX_HASH_QUEUE; default 8 per hashing thread)
   --clock-offset-ms N       added to the system clock, for tests and rehearsals
                             (LUSTRAX_CLOCK_OFFSET_MS; default 0)
   --play-dir DIR            serve the browser build's page from DIR at /play/ (LUSTRAX_PLAY_DIR;
@@ -59,16 +67,18 @@ struct Settings {
     std::string listen = "127.0.0.1:8080";
     std::string db;
     std::vector<std::string> publicUrls;
+    std::vector<std::string> trustedProxies;
     std::string secretFile;
     std::string logLevel = "info";
     long long threads = 0, maxConnections = 20000, maxPerAddress = 1000, readTimeoutMs = 5000;
     long long signinsPerMinute = 10, writesPerMinute = 60, replyCacheMs = 2000;
     long long clockOffsetMs = 0;
     std::string playDir;
+    long long hashThreads = 0, hashQueue = 0;
 };
 
 // An option with one value: its flag, its environment variable, and the setting it fills.
-// (--public-url, which repeats, is read apart.)
+// (--public-url and --trusted-proxy, which repeat, are read apart.)
 struct Option {
     const char* flag;
     const char* env;
@@ -91,6 +101,20 @@ const Option OPTIONS[] = {
     {"--reply-cache-ms", "LUSTRAX_REPLY_CACHE_MS", nullptr, &Settings::replyCacheMs},
     {"--clock-offset-ms", "LUSTRAX_CLOCK_OFFSET_MS", nullptr, &Settings::clockOffsetMs},
     {"--play-dir", "LUSTRAX_PLAY_DIR", &Settings::playDir},
+    {"--hash-threads", "LUSTRAX_HASH_THREADS", nullptr, &Settings::hashThreads},
+    {"--hash-queue", "LUSTRAX_HASH_QUEUE", nullptr, &Settings::hashQueue},
+};
+
+// The options that take a list: a flag that repeats, a variable of several values.
+struct ListOption {
+    const char* flag;
+    const char* env;
+    std::vector<std::string> Settings::*values;
+};
+
+const ListOption LIST_OPTIONS[] = {
+    {"--public-url", "LUSTRAX_PUBLIC_URL", &Settings::publicUrls},
+    {"--trusted-proxy", "LUSTRAX_TRUSTED_PROXY", &Settings::trustedProxies},
 };
 
 [[noreturn]] void usageError(const std::string& msg) {
@@ -138,9 +162,12 @@ Settings readSettings(int argc, char** argv) {
     for (const Option& o : OPTIONS) {
         if (auto v = env(o.env)) assign(o, o.env, v);
     }
-    if (auto v = env("LUSTRAX_PUBLIC_URL")) s.publicUrls = splitList(v);
+    for (const ListOption& l : LIST_OPTIONS) {
+        if (auto v = env(l.env)) s.*l.values = splitList(v);
+    }
 
-    bool urlsFromFlags = false;
+    // A list given by flags replaces the one from the environment.
+    std::vector<const ListOption*> fromFlags;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -159,7 +186,11 @@ Settings readSettings(int argc, char** argv) {
         for (const Option& o : OPTIONS) {
             if (flag == o.flag) option = &o;
         }
-        if (!option && flag != "--public-url") usageError("unknown option " + flag);
+        const ListOption* list = nullptr;
+        for (const ListOption& l : LIST_OPTIONS) {
+            if (flag == l.flag) list = &l;
+        }
+        if (!option && !list) usageError("unknown option " + flag);
         std::string value;
         if (eq != std::string::npos) {
             value = a.substr(eq + 1);
@@ -168,10 +199,12 @@ Settings readSettings(int argc, char** argv) {
         } else {
             usageError(flag + " needs a value");
         }
-        if (!option) {
-            if (!urlsFromFlags) s.publicUrls.clear();
-            urlsFromFlags = true;
-            s.publicUrls.push_back(value);
+        if (list) {
+            if (std::find(fromFlags.begin(), fromFlags.end(), list) == fromFlags.end()) {
+                (s.*list->values).clear();
+                fromFlags.push_back(list);
+            }
+            (s.*list->values).push_back(value);
             continue;
         }
         assign(*option, flag, value);
@@ -204,6 +237,13 @@ int main(int argc, char** argv) {
     http.maxConnections = static_cast<int>(s.maxConnections);
     http.maxConnectionsPerAddress = static_cast<int>(s.maxPerAddress);
     http.readTimeoutMs = static_cast<int>(s.readTimeoutMs);
+    for (const std::string& proxy : s.trustedProxies) {
+        std::string address = normaliseAddress(proxy);
+        if (address.empty()) usageError("--trusted-proxy needs an IP address, not \"" + proxy + "\"");
+        http.trustedProxies.push_back(address);
+    }
+    if (s.hashThreads < 0 || s.hashThreads > 256 || s.hashQueue < 0 || s.hashQueue > 100000)
+        usageError("--hash-threads must be 0..256 and --hash-queue 0..100000");
 
     try {
         ::umask(077);  // the database holds e-mail addresses and password hashes
@@ -236,6 +276,8 @@ int main(int argc, char** argv) {
         apiOptions.signInsPerMinute = static_cast<double>(s.signinsPerMinute);
         apiOptions.writesPerMinute = static_cast<double>(s.writesPerMinute);
         apiOptions.replyCacheMs = s.replyCacheMs;
+        apiOptions.hashThreads = static_cast<int>(s.hashThreads);
+        apiOptions.hashQueue = static_cast<std::size_t>(s.hashQueue);
         Clock clock(s.clockOffsetMs);
         Api api(*storage, secret, clock, apiOptions);
         std::optional<StaticFiles> page;

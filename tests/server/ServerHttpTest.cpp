@@ -763,7 +763,13 @@ TEST_F(ServerTest, ConnectionsPerAddressAreCapped) {
         fds.push_back(fd);
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(get(s.port(), "/client/time").status, 0);  // the fourth is closed at once
+    // The fourth is told why before it is closed, not reset.
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        HttpReply r = get(s.port(), "/client/time");
+        EXPECT_EQ(r.status, 503) << "attempt " << attempt << ": " << r.head;
+        EXPECT_TRUE(parse(r).refused()) << r.body;
+        EXPECT_NE(r.head.find("Connection: close"), std::string::npos) << r.head;
+    }
     for (int fd : fds) ::close(fd);
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     EXPECT_EQ(get(s.port(), "/client/time").status, 200);

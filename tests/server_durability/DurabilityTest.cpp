@@ -1,6 +1,7 @@
 // kill -9 of a server while players post their scores, then a restart on the same database:
-// every score that was answered "OK" must be there, counted once. Runs on SQLite, and on
-// PostgreSQL when LUSTRAX_TEST_POSTGRES_URL is set.
+// every score that was answered "OK" must be there, counted once. A SIGTERM instead (a graceful
+// stop) loses not even a reply: exactly the scores answered "OK" are stored. Runs on SQLite, and
+// on PostgreSQL when LUSTRAX_TEST_POSTGRES_URL is set.
 #include <gtest/gtest.h>
 #include <rapidjson/document.h>
 #include <unistd.h>
@@ -145,6 +146,64 @@ TEST_P(DurabilityTest, EveryScoreAnsweredOkSurvivesAKill9) {
         EXPECT_EQ(status(r), "Duplicate") << r.body;
         break;
     }
+    EXPECT_EQ(again.stop(), 0);
+}
+
+TEST_P(DurabilityTest, AStopUnderLoadAnswersEveryScoreItTookAndStoresExactlyThose) {
+    const int players = 240, posters = 16, stopAfterOk = 60;
+    std::vector<Seeded> ps = seedPlayers(db_, players);
+    ASSERT_EQ(static_cast<int>(ps.size()), players);
+    std::string secret = dir_ / "server.secret";
+    const std::int64_t offset = lxtest::offsetForSecond(109, 200);
+    const std::vector<std::string> args = {"--signins-per-minute", "0",   "--writes-per-minute", "0",
+                                           "--log-level",          "warn"};
+
+    std::vector<char> answeredOk(ps.size(), 0), answered(ps.size(), 0);
+    std::atomic<int> okCount{0};
+    std::atomic<bool> stopped{false};
+    int exitStatus = -1;
+    {
+        lxtest::ServerProcess server(db_, secret, offset, args);
+        const int port = server.port();
+        std::atomic<int> next{0};
+        std::vector<std::thread> threads;
+        for (int t = 0; t < posters; ++t) {
+            threads.emplace_back([&] {
+                for (int i = next++; i < players && !stopped; i = next++) {
+                    const Seeded& p = ps[static_cast<std::size_t>(i)];
+                    auto r = lxtest::post(port, "/PostScore",
+                                          "n=" + lxtest::percentEncode(p.name) + "&k=" + p.key +
+                                              "&c=DE&t=&s=" + std::to_string(p.score) +
+                                              "&as=0&ac=" + std::to_string(p.gems) + "&bn=0&l=&a=&r=0");
+                    if (r.status != 0) answered[static_cast<std::size_t>(i)] = 1;
+                    if (r.status == 200 && status(r) == "OK") {
+                        answeredOk[static_cast<std::size_t>(i)] = 1;
+                        ++okCount;
+                    }
+                }
+            });
+        }
+        while (okCount < stopAfterOk) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        exitStatus = server.stop();  // SIGTERM with posts in flight; returns once it has exited
+        stopped = true;
+        for (auto& t : threads) t.join();
+    }
+    EXPECT_EQ(exitStatus, 0) << "a graceful stop exits 0";
+    const int ok = okCount.load();
+    ASSERT_LT(ok, players) << "the server stopped after every post; nothing was in flight";
+
+    lxtest::ServerProcess again(db_, secret, offset, args);
+    int stored = 0;
+    for (std::size_t i = 0; i < ps.size(); ++i) {
+        auto d = json(lxtest::get(again.port(), "/CheckUser?v=17&k=" + ps[i].key).body);
+        ASSERT_TRUE(d.IsObject() && d.HasMember("tg")) << ps[i].name;
+        const std::int64_t games = d["tg"].GetInt64();
+        if (games == 1) ++stored;
+        // Stored without an answer would be a reply lost in the stop.
+        EXPECT_EQ(games, answeredOk[i] ? 1 : 0)
+            << ps[i].name << (answered[i] ? " (answered)" : " (no answer: the stop refused the connection)");
+    }
+    EXPECT_EQ(stored, ok);
     EXPECT_EQ(again.stop(), 0);
 }
 
