@@ -29,9 +29,9 @@ bool parseSize(const std::string& text, int& width, int& height) {
 }
 
 std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args, std::string& error) {
-    static const std::set<std::string> kWithValue = {"--assets", "--data-dir", "--config-url",
-                                                     "--size",   "--frames",   "--screenshot",
-                                                     "--start",  "--bot",      "--cycles"};
+    static const std::set<std::string> kWithValue = {"--assets", "--data-dir",   "--config-url", "--size",
+                                                     "--frames", "--screenshot", "--start",      "--bot",
+                                                     "--cycles", "--ca-file"};
     static const std::set<std::string> kSwitches = {"--headless", "--help", "-h", "--version"};
     CommandLine cl;
     std::set<std::string> seen;
@@ -85,6 +85,8 @@ std::optional<CommandLine> parseCommandLine(const std::vector<std::string>& args
             cl.dataDir = value;
         else if (key == "--screenshot")
             cl.screenshot = value;
+        else if (key == "--ca-file")
+            cl.caFile = value;
         else if (key == "--config-url") {
             if (value.rfind("http://", 0) != 0 && value.rfind("https://", 0) != 0) {
                 error = "--config-url must be an http:// or https:// address, not \"" + value + "\"";
@@ -148,6 +150,8 @@ std::string helpText() {
                "                     (default: ") +
            kDefaultConfigUrl +
            ")\n"
+           "  --ca-file FILE     trust the certificates in this PEM file too (a server with a\n"
+           "                     certificate of its own); https is always verified\n"
            "  --size WxH         visible size in pixels (default 640x1136, smaller on short screens)\n"
            "  --headless         no window (scripted runs)\n"
            "  --frames N         run N frames, then exit\n"

@@ -14,6 +14,7 @@ struct CommandLine {
     std::string assetsDir;      // empty: the built-in search (build folder, then installed)
     std::string dataDir;        // empty: the engine's default (XDG data folder)
     std::string configUrl;      // empty: kDefaultConfigUrl
+    std::string caFile;         // certificates trusted besides the system's (PEM); empty: none
     int width = 0, height = 0;  // 0: the window's default
     bool headless = false;
     long long frames = -1;   // < 0: run until closed

@@ -23,6 +23,7 @@
 #include "engine/backend/sdl/SdlApp.h"
 #include "engine/director/Director.h"
 #include "engine/services/FileUtils.h"
+#include "engine/services/HttpClient.h"
 #include "engine/ui/FontCache.h"
 #include "platform/DesktopPlatform.h"
 #include "scenes/StartScreens.h"
@@ -286,6 +287,11 @@ int main(int argc, char** argv) {
 
     // Where the game finds its server.
     DesktopPlatform::setConfigUrl(cl.configUrl.empty() ? desktop::kDefaultConfigUrl : cl.configUrl);
+    if (!cl.caFile.empty()) {
+        std::string why;
+        if (!engine::HttpClient::shared().trustCertificates(cl.caFile, why))
+            return failStart("--ca-file: " + why);
+    }
 
     const long long frames =
         cl.frames > 0 ? cl.frames : (cl.screenshot.empty() ? -1 : kScreenshotFramesDefault);

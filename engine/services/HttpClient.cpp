@@ -8,8 +8,10 @@
 #include <curl/curl.h>
 
 #include <atomic>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <thread>
 #include <vector>
 
@@ -33,6 +35,7 @@ struct Transfer {
     CURL* easy = nullptr;
     curl_slist* headers = nullptr;
     std::string body;
+    std::shared_ptr<const std::string> caBundle;  // null: the system's certificates alone
     bool tooLarge = false;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     long long startedAtMillis = 0;
@@ -74,6 +77,7 @@ struct HttpClient::Impl {
     bool stopping = false;
     std::vector<std::unique_ptr<Transfer>> incoming;
     std::vector<unsigned long> cancelled;
+    std::shared_ptr<const std::string> caBundle;
 
     // Worker-thread only.
     std::map<unsigned long, std::unique_ptr<Transfer>> active;
@@ -136,6 +140,12 @@ struct HttpClient::Impl {
         curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, transfer->errorBuffer);
         curl_easy_setopt(easy, CURLOPT_PRIVATE, transfer.get());
         curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+        if (transfer->caBundle) {
+            // The bundle outlives the transfer: the transfer holds it.
+            curl_blob blob{const_cast<char*>(transfer->caBundle->data()), transfer->caBundle->size(),
+                           CURL_BLOB_NOCOPY};
+            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        }
         if (request.method == HttpRequest::Method::Post) {
             curl_easy_setopt(easy, CURLOPT_POST, 1L);
             curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.body.size()));
@@ -268,6 +278,7 @@ unsigned long HttpClient::send(const HttpRequest& request, Callback callback) {
     transfer->id = id;
     transfer->request = request;
     std::lock_guard<std::mutex> lock(impl_->mutex);
+    transfer->caBundle = impl_->caBundle;
     impl_->startLocked();
     impl_->incoming.push_back(std::move(transfer));
     impl_->wake();
@@ -299,6 +310,34 @@ void HttpClient::shutdown() {
         impl_->table->callbacks.clear();
     }
     impl_->stop();
+}
+
+bool HttpClient::trustCertificates(const std::string& pemFile, std::string& error) {
+    std::ifstream in(pemFile, std::ios::binary);
+    std::stringstream own;
+    if (!in || !(own << in.rdbuf())) {
+        error = "cannot read " + pemFile;
+        return false;
+    }
+    if (own.str().find("-----BEGIN CERTIFICATE-----") == std::string::npos) {
+        error = pemFile + " holds no PEM certificate";
+        return false;
+    }
+    // libcurl takes one bundle: the system's certificates followed by these.
+    initCurlOnce();
+    std::string systemPath = "/etc/ssl/certs/ca-certificates.crt";
+    if (CURL* probe = curl_easy_init()) {
+        char* path = nullptr;
+        if (curl_easy_getinfo(probe, CURLINFO_CAINFO, &path) == CURLE_OK && path) systemPath = path;
+        curl_easy_cleanup(probe);
+    }
+    std::stringstream bundle;
+    if (std::ifstream system(systemPath, std::ios::binary); system) bundle << system.rdbuf() << "\n";
+    bundle << own.str();
+    auto shared = std::make_shared<const std::string>(bundle.str());
+    std::lock_guard<std::mutex> lock(impl_->mutex);
+    impl_->caBundle = std::move(shared);
+    return true;
 }
 
 }  // namespace engine

@@ -52,6 +52,11 @@ public:
     // starts a new worker.
     void shutdown();
 
+    // Trusts the certificates of a PEM file besides the system's (a server with a certificate of
+    // its own), for requests sent from now on; https is still verified. False, with the reason in
+    // `error`, when the file cannot be read or holds no certificate.
+    bool trustCertificates(const std::string& pemFile, std::string& error);
+
     HttpClient();
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
