@@ -14,6 +14,7 @@
 #include "server/src/Names.h"
 #include "server/src/Schedule.h"
 #include "server/src/Text.h"
+#include "server/src/WebBoards.h"
 
 namespace lustrax::server {
 
@@ -192,8 +193,10 @@ ApiResponse Api::handle(const ApiRequest& request) {
         return r;
     }
     Call call{request, std::move(*params), now, op, std::nullopt, nullptr};
+    const bool page = path == "/boards" || path == "/boards/player";
+    if (page) call.op = op = "boards";
     try {
-        r = dispatch(call);
+        r = page ? webPage(call) : dispatch(call);
     } catch (const StorageError& e) {
         logLine(LogLevel::Error, "event=storage_error op=" + logValue(op) + " error=" + logValue(e.what()));
         r = refuse("The server could not do this now; please try again.", 500);
@@ -405,6 +408,38 @@ ApiResponse Api::signOut(Call& call) {
     if (token.empty() || token.size() > 128) return refuse("Nothing to sign out.");
     if (storage_.dropRenewalHash(hashClientKey(token))) logLine(LogLevel::Info, "event=signed_out");
     return ok(JsonObject().str("s", "OK").done());
+}
+
+// ---- the boards on the web ----------------------------------------------------------------
+
+ApiResponse Api::webPage(Call& call) {
+    if (call.request.method != "GET") return refuse("Use GET.", 405);
+    ApiResponse r;
+    r.ok = true;
+    r.contentType = "text/html; charset=utf-8";
+    if (call.request.path == "/boards") {
+        std::int64_t game = resultsGame(cyclePoint(call.nowMs));
+        std::vector<web::LeagueBoard> leagues;
+        for (int league = 0; league <= 5; ++league)
+            leagues.push_back({league, storage_.results(game, league, RESULTS_LIMIT)});
+        r.body = web::boardsPage(storage_.allTimeBoard(ALL_TIME_LIMIT), game, leagues);
+        return r;
+    }
+    std::string_view name = call.get("n");
+    std::optional<Player> player =
+        name.empty() || name.size() > 256 ? std::nullopt : storage_.findPlayerByName(name);
+    if (!player) {
+        r.status = 404;
+        r.ok = false;
+        r.body = web::noSuchPlayerPage(name.size() > 256 ? std::string_view() : name);
+        return r;
+    }
+    web::Profile profile{*player, figures(player->id, call.nowMs)};
+    profile.rating = ratingOf(profile.stats.recentScores);
+    profile.league = leagueFor(profile.stats.games, profile.rating);
+    if (auto rank = storage_.allTimeRank(player->id)) profile.allTimeRank = rank->rank;
+    r.body = web::profilePage(profile);
+    return r;
 }
 
 ApiResponse Api::readiness() {

@@ -124,6 +124,8 @@ private:
     };
     ApiResponse signInWithPassword(const PasswordSignIn& in);
     ApiResponse readiness();
+    // GET /boards and /boards/player?n=: the boards and a profile as HTML pages.
+    ApiResponse webPage(Call& call);
     ApiResponse newUser(Call& call);
     ApiResponse getGame(Call& call);
     ApiResponse checkUser(Call& call);
