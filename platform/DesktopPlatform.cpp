@@ -3,8 +3,8 @@
 #include "platform/DesktopPlatform.h"
 
 #include "engine/base/Log.h"
-#include "platform/AllTimeBoardPopup.h"
 #include "platform/AllTimeScoreSender.h"
+#include "platform/BoardsPage.h"
 #include "platform/ClockCorrection.h"
 #include "platform/DesktopSettings.h"
 #include "platform/DesktopSignIn.h"
@@ -37,7 +37,7 @@ const Method kMethods[] = {
     {"cancelNotification", [](int) { LivesNotification::cancel(); }},
     {"shareImageToGooglePlus", [](int) { ScreenshotSharing::share(); }},
     {"submitScore", [](int score) { AllTimeScoreSender::getInstance()->submit(score); }},
-    {"showLeaderboard", [](int) { AllTimeBoardPopup::showOnRunningScene(); }},
+    {"showLeaderboard", [](int) { BoardsPage::show(); }},
     {"googleCommunity", nullptr, "https://lustrax.app/community"},
     {"facebookPage", nullptr, "https://lustrax.app/facebook"},
     {"appInvite", nullptr, "https://lustrax.app/invite"},
@@ -90,6 +90,7 @@ void DesktopPlatform::setConfigUrl(const std::string& configUrl) {
     else if (size_t slash = base.rfind('/'); slash != std::string::npos && slash > base.find("://") + 2)
         base.erase(slash);
     DesktopSettings::current().timeUrl = base + "/client/time";
+    DesktopSettings::current().boardsUrl = base + "/boards";
     DesktopSettings::current().configUrl = configUrl;
 }
 

@@ -10,6 +10,7 @@
 struct DesktopSettings {
     std::string configUrl;
     std::string timeUrl;
+    std::string boardsUrl;  // the server's boards page, next to its configuration
     std::map<std::string, std::string> links;
     std::string browser = "xdg-open";
     std::string picturesDirectory;

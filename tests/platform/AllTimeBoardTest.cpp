@@ -1,9 +1,13 @@
 // The desktop's platform leaderboard: "submitScore" sends the signed-in player's score to the
-// server's all-time board, "showLeaderboard" shows that board in a popup over the running scene.
+// server's all-time board, "showLeaderboard" opens the server's boards page in the browser, or
+// shows the all-time board in a popup over the running scene when no browser starts.
 // Against a local test HTTP server that plays the game server's configuration and board.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 
@@ -39,6 +43,8 @@ protected:
                          server.url("/SubmitScore") + "\"],\"GetAllTimeBoard\":[\"" +
                          server.url("/GetAllTimeBoard") + "\"]}");
         DesktopPlatform::setConfigUrl(server.url("/client/ggs"));
+        // No browser starts: "showLeaderboard" shows the board in the game.
+        DesktopPlatform::setBrowserCommand("/nonexistent/lustrax-test-browser");
     }
     void TearDown() override {
         // Every reply delivered before the fixture goes.
@@ -76,6 +82,28 @@ protected:
     testsupport::TestHttpServer server;
     engine::LogCapture log;
 };
+
+TEST_F(AllTimeBoardTest, ShowLeaderboardOpensTheServersBoardsPageInTheBrowser) {
+    const std::string dir = ::testing::TempDir() + "lustrax-boards-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string record = dir + "/opened.txt", script = dir + "/browser.sh";
+    {
+        std::ofstream out(script);
+        out << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << record << "'\n";
+    }
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    DesktopPlatform::setBrowserCommand(script);
+    callJava("showLeaderboard");
+    EXPECT_EQ(popup(), nullptr) << "the browser shows the boards; no popup over the game";
+    std::string opened;
+    for (int i = 0; i < 200 && opened.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::ifstream in(record);
+        std::getline(in, opened);
+    }
+    EXPECT_EQ(opened, server.url("/boards"));
+    std::filesystem::remove_all(dir);
+}
 
 TEST_F(AllTimeBoardTest, ShowLeaderboardListsTheRowsInTheServersOrder) {
     server.reply("/GetAllTimeBoard", 200,
