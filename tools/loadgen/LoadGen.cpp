@@ -52,7 +52,8 @@ namespace {
 constexpr int BURST_DEADLINE = 140;
 
 const char* const USAGE = R"(Usage: lustrax-loadgen [options]
-  --url URL            the server (default http://127.0.0.1:8080)
+  --url URL            the server (default http://127.0.0.1:8080); repeat for several instances:
+                       the generator's threads are spread over them, thread i on URL i mod N
   --players N          simulated players (default 100)
   --connections N      keep-alive connections in all (default: players, at most 2000)
   --threads N          generator threads (default 4)
@@ -72,6 +73,7 @@ not, 2 for bad options, 1 when the server cannot be reached.
 struct Options {
     std::string host = "127.0.0.1";
     std::string port = "8080";
+    std::vector<std::pair<std::string, std::string>> more;  // further instances' host and port
     int players = 100;
     int connections = 0;
     int threads = 4;
@@ -403,10 +405,11 @@ std::optional<std::int64_t> clockOffset(const tcp::endpoint& ep, const std::stri
 
 class Run {
 public:
-    Run(const Options& o, tcp::endpoint ep)
+    Run(const Options& o, const std::vector<tcp::endpoint>& eps)
         : opt_(o), perThread_((std::max(1, opt_.connections) + opt_.threads - 1) / opt_.threads) {
         for (int i = 0; i < opt_.threads; ++i)
-            workers_.push_back(std::make_unique<Worker>(opt_, ep, perThread_));
+            workers_.push_back(
+                std::make_unique<Worker>(opt_, eps[static_cast<std::size_t>(i) % eps.size()], perThread_));
     }
 
     int hammer() {
@@ -772,6 +775,7 @@ Options readOptions(int argc, char** argv) {
         } catch (const std::exception&) {}
         usageError(flag + " needs a number, not \"" + v + "\"");
     };
+    bool urlGiven = false;
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         if (a == "--help" || a == "-h") {
@@ -789,8 +793,13 @@ Options readOptions(int argc, char** argv) {
             while (!rest.empty() && rest.back() == '/') rest.pop_back();
             std::size_t colon = rest.rfind(':');
             if (colon == std::string::npos) usageError("--url needs http://HOST:PORT");
-            o.host = rest.substr(0, colon);
-            o.port = rest.substr(colon + 1);
+            if (urlGiven) {
+                o.more.emplace_back(rest.substr(0, colon), rest.substr(colon + 1));
+            } else {
+                o.host = rest.substr(0, colon);
+                o.port = rest.substr(colon + 1);
+            }
+            urlGiven = true;
         } else if (a == "--players")
             o.players = static_cast<int>(number(a, v));
         else if (a == "--connections")
@@ -879,17 +888,22 @@ void savePlayers(const Options& o, const std::vector<Player>& players) {
 
 int main(int argc, char** argv) {
     Options o = readOptions(argc, argv);
-    tcp::endpoint ep;
-    try {
-        net::io_context ioc;
-        tcp::resolver resolver(ioc);
-        ep = *resolver.resolve(o.host, o.port).begin();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "lustrax-loadgen: cannot resolve %s:%s: %s\n", o.host.c_str(), o.port.c_str(),
-                     e.what());
-        return 1;
+    std::vector<tcp::endpoint> eps;
+    std::vector<std::pair<std::string, std::string>> urls = {{o.host, o.port}};
+    urls.insert(urls.end(), o.more.begin(), o.more.end());
+    for (const auto& [host, port] : urls) {
+        try {
+            net::io_context ioc;
+            tcp::resolver resolver(ioc);
+            eps.push_back(*resolver.resolve(host, port).begin());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "lustrax-loadgen: cannot resolve %s:%s: %s\n", host.c_str(), port.c_str(),
+                         e.what());
+            return 1;
+        }
     }
-    Run run(o, ep);
+    const tcp::endpoint ep = eps.front();
+    Run run(o, eps);
     if (!o.hammerPath.empty()) return run.hammer();
 
     auto offset = clockOffset(ep, o.host);
