@@ -43,7 +43,12 @@ source tests/services/postgres.sh
 trap cleanup EXIT
 [ -n "${LUSTRAX_TEST_POSTGRES_URL:-}" ] || { echo "scaleout.sh: no PostgreSQL" >&2; exit 1; }
 DB=$LUSTRAX_TEST_POSTGRES_URL
-pg_pids() { pgrep -u postgres -f "$LUSTRAX_PG_DIR" 2>/dev/null || pgrep -f "$LUSTRAX_PG_DIR/data" || true; }
+# The postmaster and its backends (whose command lines do not name the cluster's folder).
+pg_pids() {
+  local main
+  main=$(head -1 "$LUSTRAX_PG_DIR/data/postmaster.pid" 2>/dev/null) || return 0
+  echo "$main $(pgrep -P "$main" | tr '\n' ' ')"
+}
 for pid in $(pg_pids); do taskset -acp "$PCPU" "$pid" >/dev/null || true; done
 
 # CPU ticks (user + system) of processes and all their threads.
