@@ -35,10 +35,10 @@ TEST(ThreeBotsTest, ThreeBotsPlayOneGameAndSeeTheSameInstantLeaderboard) {
     testsupport::TempDir dir("lustrax-three-bots");
     ASSERT_FALSE(dir.path().empty());
 
-    // The server's clock reads cycle second 80 now: time to start, sign in and join (until 107),
-    // then the game ends at 109 and its results come at 130, 50 s from here.
+    // The server's clock reads cycle second 72 now: time to start, sign in and join (until 107)
+    // on a slow machine, then the game ends at 109 and its results come at 130, 58 s from here.
     const long long now = systemMillis();
-    const long long serverNow = (now / 120'000 * 120 + 80) * 1000;
+    const long long serverNow = (now / 120'000 * 120 + 72) * 1000;
     ChildProcess server({LUSTRAX_SERVER_BIN, "--listen", "127.0.0.1:0", "--db",
                          "sqlite:" + (dir / "server.sqlite"), "--secret-file", dir / "server.secret",
                          "--log-level", "warn", "--clock-offset-ms", std::to_string(serverNow - now)},
@@ -75,13 +75,22 @@ TEST(ThreeBotsTest, ThreeBotsPlayOneGameAndSeeTheSameInstantLeaderboard) {
             [](const std::string& out, const std::string&) {
                 return out.find("last instant leaderboard:") != std::string::npos;
             },
-            90'000);
+            120'000);
         ASSERT_TRUE(done) << names[i] << " did not reach the instant leaderboard:\n"
                           << bot.out() << "\n"
                           << bot.err();
         EXPECT_EQ(bot.stop(), 0) << bot.err();
         EXPECT_NE(find(bot.err(), "(Bot [A-Za-z ]+: game 1 started)"), "") << names[i] << " played no game";
         boards.push_back(find(bot.out(), "last instant leaderboard: ([^\\n]*)"));
+        // Best first: the scores of the rows it logged do not rise.
+        const std::string rows = find(bot.err(), "instant leaderboard of game 1: ([^\\n]*)");
+        std::vector<long> scores;
+        const std::regex score("[^,]+ (\\d+)(, |$)");
+        for (auto it = std::sregex_iterator(rows.begin(), rows.end(), score); it != std::sregex_iterator();
+             ++it)
+            scores.push_back(std::stol((*it)[1].str()));
+        EXPECT_EQ(scores.size(), names.size()) << rows;
+        for (size_t k = 1; k < scores.size(); ++k) EXPECT_GE(scores[k - 1], scores[k]) << rows;
         std::printf("%s sees: %s\n", names[i].c_str(), boards.back().c_str());
     }
     EXPECT_EQ(server.stop(), 0) << server.err();
