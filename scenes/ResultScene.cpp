@@ -137,6 +137,8 @@ void ResultScene::creditAndPost(int gameScore) {
     ScorePoster::post(urlPostScore(), bodyPostScore(ME->szName, clientKey(), ME->szCountry, ME->szTagline,
                                                     nScore, nGem, ME->nLeague));
     bPosting = true;
+    // The notice of a score that never arrived shows as soon as the posting gives up.
+    schedule([this](float) { updateNotice(); }, "postNotice", 0.1f);
 }
 
 void ResultScene::buildResultPage() {
@@ -210,6 +212,7 @@ void ResultScene::updateNotice() {
     } else if (poster && poster->getState() == ScorePoster::State::Arrived) {
         bPosting = false;
     }
+    if (!bPosting) unschedule("postNotice");
 }
 
 void ResultScene::onTabChanged() {
@@ -217,7 +220,6 @@ void ResultScene::onTabChanged() {
 }
 
 void ResultScene::onSecond(int s) {
-    updateNotice();
     if (s >= 111 && s <= 130) {
         bResultsWaited = true;
         if (lblStatus) lblStatus->setString(format("Leaderboards available: in %d seconds", 130 - s));
