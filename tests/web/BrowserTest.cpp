@@ -128,6 +128,26 @@ protected:
 
     std::string page_;
     testsupport::TempDir dir_{"lustrax-web"};
+
+    // Screenshots of the page until one matches `picture` within the renderer tolerance (or
+    // `limit` passes); the closest difference seen.
+    desktoptest::Difference closestTo(const desktoptest::Picture& picture, std::chrono::seconds limit) {
+        desktoptest::Difference best{255, 1};
+        const auto deadline = std::chrono::steady_clock::now() + limit;
+        do {
+            const desktoptest::Picture shot = browserPicture("browser.png");
+            EXPECT_EQ(shot.width, 640);
+            EXPECT_EQ(shot.height, 1136);
+            const desktoptest::Difference d = desktoptest::compare(shot, picture);
+            if (d.meanLevel < best.meanLevel) best = d;
+            if (withinTolerance(best)) break;
+            std::this_thread::sleep_for(250ms);
+        } while (std::chrono::steady_clock::now() < deadline);
+        return best;
+    }
+    static bool withinTolerance(const desktoptest::Difference& d) {
+        return d.meanLevel < 2.0 && d.farPixels < 0.02;
+    }
     std::unique_ptr<lxtest::ServerProcess> server_;
     std::unique_ptr<webtest::WebDriver> browser_;
 };
@@ -154,20 +174,10 @@ TEST_F(BrowserPage, LoadsDrawsTheHomeScreenAsTheNativeClientAndKeepsThePlayerAcr
 
     // The browser shows the same screen (the countdown line may be a second apart), through the
     // same drawing code on WebGL.
-    desktoptest::Difference d;
-    const auto deadline = std::chrono::steady_clock::now() + 30s;
-    do {
-        const desktoptest::Picture shot = browserPicture("browser.png");
-        ASSERT_EQ(shot.width, 640);
-        ASSERT_EQ(shot.height, 1136);
-        d = desktoptest::compare(shot, home);
-        if (d.meanLevel < 2.0 && d.farPixels < 0.02) break;
-        std::this_thread::sleep_for(500ms);
-    } while (std::chrono::steady_clock::now() < deadline);
+    const desktoptest::Difference d = closestTo(home, 30s);
     std::printf("browser vs native home screen: mean %.3f levels, %.3f%% of pixels off by more than 24\n",
                 d.meanLevel, d.farPixels * 100);
-    EXPECT_LT(d.meanLevel, 2.0) << gameLog();
-    EXPECT_LT(d.farPixels, 0.02);
+    EXPECT_TRUE(withinTolerance(d)) << gameLog();
 
     // A reload finds what the first visit stored.
     ASSERT_TRUE(browser_->reload()) << browser_->error();
@@ -193,6 +203,31 @@ TEST_F(BrowserPage, TheGameReachesThePagesOwnServerThroughFetch) {
     const std::string log = testsupport::readAll(server_->logPath());
     for (const char* op : {"op=page status=200", "op=config status=200", "op=GetGame status=200"})
         EXPECT_NE(log.find(op), std::string::npos) << op << "\n" << log;
+}
+
+TEST_F(BrowserPage, DealsTheBoardTheNativeClientDealsForTheSameGame) {
+    ASSERT_NO_FATAL_FAILURE(startServer(40));
+    // The native client goes straight into the running game and is pictured four seconds in: the
+    // board dealt, before the idle hint.
+    const char* assets = std::getenv("LUSTRAX_ASSET_DIR");
+    ASSERT_TRUE(assets);
+    const std::string native = dir_ / "native-board.png";
+    ASSERT_EQ(run({LUSTRAX_EXE, "--headless", "--assets", assets, "--data-dir", dir_ / "native-data",
+                   "--config-url", configUrl(), "--start", "game", "--frames", "240", "--screenshot", native},
+                  dir_ / "native.log"),
+              0)
+        << testsupport::readAll(dir_ / "native.log");
+    const desktoptest::Picture board = desktoptest::loadPng(native);
+    ASSERT_TRUE(board.valid());
+
+    ASSERT_TRUE(browser_->open(url("?start=game"))) << browser_->error();
+    ASSERT_TRUE(browser_->waitFor(logHas("Random Value: "), 30s)) << gameLog();
+    // The same seed deals the same gems; the clock line may be a second apart.
+    const desktoptest::Difference d = closestTo(board, 20s);
+    std::printf(
+        "browser vs native board at the deal: mean %.3f levels, %.3f%% of pixels off by more than 24\n",
+        d.meanLevel, d.farPixels * 100);
+    EXPECT_TRUE(withinTolerance(d)) << gameLog();
 }
 
 TEST_F(BrowserPage, TheBrowsersBotAndANativeBotPlayOneGameAndSeeTheSameInstantLeaderboard) {
