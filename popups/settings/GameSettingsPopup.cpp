@@ -99,7 +99,9 @@ void GameSettingsPopup::signOut() {
     g_szClientKey.clear();
     const bool guest = ME && ME->bGuest;
     if (ME) ME->szClientKey.clear();
-    if (!guest) JNITool::gojava(kBridgeClassPath, "logOut", "", 0, 2);
+    // The sign-in scene is on its way before the platform's logouted can answer, so that answer
+    // does not open a second one (as the main scene's sign-out does).
     openSignInScene();
+    if (!guest) JNITool::gojava(kBridgeClassPath, "logOut", "", 0, 2);
     onCancel(false);
 }
