@@ -2,7 +2,8 @@
 // placeholder, downloads the picture, swaps it in and keeps it at a fixed display size whatever
 // the picture's own pixel size. The addresses come from other players, so only http and https
 // are fetched, and a reply that is not a PNG, JPEG or GIF, or is larger than kMaxImageBytes or
-// kMaxImageSide pixels a side, keeps the placeholder and is logged.
+// kMaxImageSide pixels a side, keeps the placeholder and is logged (a GIF too: the engine does not
+// decode GIF from outside).
 //
 // A download never reaches a sprite that has left the stage: leaving (or being destroyed)
 // cancels every download the sprite still waits for.

@@ -67,7 +67,8 @@ PictureHeader jpeg(std::string_view b) {
 }
 
 PictureHeader gif(std::string_view b) {
-    // The logical screen; SDL_image decodes the first frame, which must lie inside it.
+    // The logical screen; SDL_image decodes the first frame, which must lie inside it and have a
+    // sound code size.
     if (b.size() < 13) return {};
     int width = static_cast<int>(littleEndian16(b, 6)), height = static_cast<int>(littleEndian16(b, 8));
     size_t at = 13;
@@ -79,6 +80,11 @@ PictureHeader gif(std::string_view b) {
             unsigned right = littleEndian16(b, at + 1) + littleEndian16(b, at + 5);
             unsigned bottom = littleEndian16(b, at + 3) + littleEndian16(b, at + 7);
             if (right > unsigned(width) || bottom > unsigned(height)) return {};
+            // The frame's LZW code size, after its own colour table: SDL_image takes any byte
+            // there, and one above 12 has it ask for gigabytes. GIF allows 2 to 8.
+            size_t data = at + 10;
+            if (byteAt(b, at + 9) & 0x80) data += 3u << ((byteAt(b, at + 9) & 7) + 1);
+            if (data >= b.size() || byteAt(b, data) < 2 || byteAt(b, data) > 8) return {};
             return {PictureFormat::Gif, width, height};
         }
         if (kind != 0x21 || at + 2 >= b.size()) return {};
@@ -121,6 +127,9 @@ PictureHeader readPictureHeader(std::string_view bytes) {
 }
 
 bool isAcceptablePicture(const PictureHeader& header) {
+    // GIF is recognised but not decoded: SDL_image 2.6's GIF reader frees memory it never
+    // allocated on some damaged frames, which a header check cannot rule out.
+    if (header.format == PictureFormat::Gif) return false;
     return header.format != PictureFormat::None && header.width > 0 && header.height > 0 &&
            header.width <= MAX_PICTURE_SIDE && header.height <= MAX_PICTURE_SIDE;
 }

@@ -20,7 +20,8 @@ struct PictureHeader {
 // else, a header that cannot be read, or a PNG whose chunks do not all lie inside the bytes.
 PictureHeader readPictureHeader(std::string_view bytes);
 
-// True when the bytes are a picture of a supported format within MAX_PICTURE_SIDE. Outside
+// True when the bytes are a PNG, JPEG or WebP picture within MAX_PICTURE_SIDE (GIF is refused:
+// SDL_image's GIF reader corrupts memory on damaged frames). Outside
 // bytes go only to the reader of their own format: SDL_image's guessing would also hand them
 // to its SVG reader (which leaks on malformed input), its TGA reader (which takes almost any
 // bytes for a picture) and readers of formats without a size check. SDL_image's PNG reader

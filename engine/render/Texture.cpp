@@ -58,16 +58,14 @@ Texture* Texture::createWithImageData(const std::string& bytes) {
         case PictureFormat::Jpeg:
             load = IMG_LoadJPG_RW;
             break;
-        case PictureFormat::Gif:
-            load = IMG_LoadGIF_RW;
-            break;
         case PictureFormat::Webp:
             load = IMG_LoadWEBP_RW;
             break;
+        case PictureFormat::Gif:  // refused by isAcceptablePicture
         case PictureFormat::None:
             break;
     }
-    SDL_Surface* decoded = load(rw);
+    SDL_Surface* decoded = load ? load(rw) : nullptr;
     SDL_RWclose(rw);
     return decoded ? fromSurface(decoded) : nullptr;
 }

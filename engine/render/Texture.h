@@ -16,7 +16,7 @@ public:
     // the file is missing or cannot be decoded. Prefer TextureCache::addImage, which decodes a
     // file once.
     static Texture* createWithFile(const std::string& fullPath);
-    // Decodes a picture held in memory, from outside: PNG, JPEG, GIF or WebP within
+    // Decodes a picture held in memory, from outside: PNG, JPEG or WebP within
     // MAX_PICTURE_SIDE (see PictureFormat.h); nullptr, without logging, for anything else.
     static Texture* createWithImageData(const std::string& bytes);
     // `rgba` holds width*height*4 bytes, rows top to bottom, straight alpha.

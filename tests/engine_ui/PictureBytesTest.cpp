@@ -36,6 +36,14 @@ protected:
     static inline std::string png;
 };
 
+// The damaged GIF frame the fuzzer found (108 bytes).
+const char BAD_FREE_GIF[] =
+    "\x47\x49\x46\x38\x37\x61\x1a\x0a\x05\x09\x00\x05\x00\x2c\x04\x04\x04\x04\x04\x04\x04\x04\x04\x04"
+    "\x3b\x5f\x5f\x78\x47\x46\x32\x39\x38\x49\x30\x5f\x5f\x72\x69\x5f\x48\x39\x2d\x30\x5f\x5f\x5f\x38"
+    "\x79\x76\x65\x48\x30\x5f\x30\x5f\x4e\x78\x5f\x72\x69\x5f\x48\x39\x2d\x78\x2d\x30\x5f\x5f\x78\x47"
+    "\x49\x46\x38\x39\x32\x30\x5f\x5f\x72\x69\x5f\x48\x39\x2d\x30\x5f\x5f\x5f\x38\x79\x76\x65\x48\x30"
+    "\x5f\x30\x5f\x4e\x78\x5f\x72\x69\x5f\x48\x30\x5f";
+
 TEST_F(PictureBytes, AWholePngDecodes) {
     Texture* t = Texture::createWithImageData(png);
     ASSERT_NE(t, nullptr);
@@ -69,6 +77,13 @@ TEST_F(PictureBytes, RefusesWhatWouldHangLeakOrAskForGigabytes) {
                      21)},
         {"GIF frame outside its screen",
          std::string("GIF89a\x10\x00\x10\x00\x00\x00\x00\x2c\x00\x00\x00\x00\xff\xff\xff\xff\x00", 23)},
+        // Found by fuzzing: a frame whose LZW code size is 56 made SDL_image ask for 4 GB.
+        {"GIF frame with an LZW code size of 56",
+         std::string(
+             "GIF87a\x1a\x0a\x05\x09\x00\x05\x08\x2c\x04\x04\x04\x04\x09\x00\x05\x04\x04\x38\x36\x61\x1a"
+             "\x2b\x0a\x05\x09\x00\x05\x08\x2c\x04\x04\x04\xff\xd8\xff\xd0\xff\xd0\xff\x04\xd0\xff\xd0"
+             "\xff\x09\x00\x05\xd0\xff\xd0\xff\x04\xd0\xff\x04\x04\xd0\x44\x3d",
+             65)},
         {"bytes that are no picture (TGA would take them)", std::string(64, '\0')},
         {"empty", ""},
     };
@@ -87,8 +102,6 @@ TEST_F(PictureBytes, SizesComeFromEachFormatsHeader) {
     } cases[] = {
         {"JPEG", std::string("\xff\xd8\xff\xe0\x00\x04\x00\x00\xff\xc0\x00\x11\x08\x00\x30\x00\x40", 17),
          PictureFormat::Jpeg, 64, 48},
-        {"GIF", std::string("GIF89a\x40\x00\x30\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x40\x00\x30\x00\x00", 23),
-         PictureFormat::Gif, 64, 48},
         {"WebP (VP8X)", std::string("RIFF\0\0\0\0WEBPVP8X\x0a\0\0\0\0\0\0\0\x3f\0\0\x2f\0\0", 30),
          PictureFormat::Webp, 64, 48},
     };
@@ -99,6 +112,21 @@ TEST_F(PictureBytes, SizesComeFromEachFormatsHeader) {
         EXPECT_EQ(h.height, c.height) << c.what;
         EXPECT_TRUE(engine::isAcceptablePicture(h)) << c.what;
     }
+}
+
+// Found by fuzzing: SDL_image's GIF reader freed memory it never allocated on this damaged
+// frame. A GIF is recognised but never decoded.
+TEST_F(PictureBytes, AGifIsReadButNeverDecoded) {
+    const std::string sound("GIF89a\x40\x00\x30\x00\x00\x00\x00\x2c\x00\x00\x00\x00\x40\x00\x30\x00\x00\x02",
+                            24);
+    engine::PictureHeader h = engine::readPictureHeader(sound);
+    EXPECT_EQ(h.format, PictureFormat::Gif);
+    EXPECT_EQ(h.width, 64);
+    EXPECT_EQ(h.height, 48);
+    EXPECT_FALSE(engine::isAcceptablePicture(h));
+    EXPECT_EQ(Texture::createWithImageData(sound), nullptr);
+    const std::string badFree(BAD_FREE_GIF, sizeof BAD_FREE_GIF - 1);
+    EXPECT_EQ(Texture::createWithImageData(badFree), nullptr);
 }
 
 }  // namespace
