@@ -152,8 +152,10 @@ ApiResponse Api::handle(const ApiRequest& request) {
     std::string_view path = request.path;
     ApiResponse r;
     std::string op = path.size() > 1 ? std::string(path.substr(1)) : std::string();
+    // HEAD reads like GET here; the HTTP layer leaves the body out.
+    const bool read = request.method == "GET" || request.method == "HEAD";
     if (path == "/client/ggs") {
-        if (request.method != "GET") {
+        if (!read) {
             r = refuse("Use GET.", 405);
         } else {
             r = config();
@@ -163,7 +165,7 @@ ApiResponse Api::handle(const ApiRequest& request) {
     }
     // For load balancers and supervisors: the process answers; the database answers too.
     if (path == "/healthz" || path == "/readyz") {
-        if (request.method != "GET") {
+        if (!read) {
             r = refuse("Use GET.", 405);
         } else {
             r = path == "/healthz" ? ok(JsonObject().str("s", "OK").done()) : readiness();
@@ -172,8 +174,7 @@ ApiResponse Api::handle(const ApiRequest& request) {
         return r;
     }
     if (path == "/client/time") {
-        r = request.method == "GET" ? ok(JsonObject().str("s", "OK").num("t", now).done())
-                                    : refuse("Use GET.", 405);
+        r = read ? ok(JsonObject().str("s", "OK").num("t", now).done()) : refuse("Use GET.", 405);
         r.op = "time";
         return r;
     }

@@ -145,13 +145,29 @@ private:
                 int status = ec == http::error::body_limit     ? 413
                              : ec == http::error::header_limit ? 431
                                                                : 400;
-                return reply(status, "{\"s\":\"Error\",\"msg\":\"Malformed request.\"}", "application/json",
-                             false, "malformed", Outcome::Refused, SteadyClock::now());
+                const char* body =
+                    status == 413   ? "{\"s\":\"Error\",\"msg\":\"The request body is too large.\"}"
+                    : status == 431 ? "{\"s\":\"Error\",\"msg\":\"The request headers are too large.\"}"
+                                    : "{\"s\":\"Error\",\"msg\":\"Malformed request.\"}";
+                // The rest of the request is still on its way: it is read and dropped before the
+                // connection closes, or closing would reset it and the client lose this reply.
+                unread_ = true;
+                headOnly_ = false;
+                return reply(status, body, "application/json", false, "malformed", Outcome::Refused,
+                             SteadyClock::now());
             }
             return close();
         }
         auto started = SteadyClock::now();
         auto& req = parser_->get();
+        // HEAD: the head of what GET would answer, never its body (a body here would be read
+        // as the start of the next reply on a kept-alive connection).
+        headOnly_ = req.method() == http::verb::head;
+        // An HTTP/1.1 request names exactly one Host.
+        if (req.version() >= 11 && req.count(http::field::host) != 1) {
+            return reply(400, "{\"s\":\"Error\",\"msg\":\"The request needs one Host header.\"}",
+                         "application/json", false, "malformed", Outcome::Refused, started);
+        }
         std::string_view target(req.target().data(), req.target().size());
         std::size_t q = target.find('?');
         std::string_view path = target.substr(0, q);
@@ -170,7 +186,7 @@ private:
                              Outcome::Refused, started);
             }
         }
-        if (path == "/metrics" && req.method() == http::verb::get) {
+        if (path == "/metrics" && (req.method() == http::verb::get || headOnly_)) {
             return reply(200, srv_.metrics.render(), "text/plain; version=0.0.4", keepAlive, "metrics",
                          Outcome::Ok, started);
         }
@@ -241,14 +257,39 @@ private:
         deadline_ = now + std::chrono::milliseconds(srv_.opt.readTimeoutMs);
         writing_ = true;
         std::array<net::const_buffer, 2> buffers{net::buffer(head_), net::buffer(body_)};
+        if (headOnly_) buffers[1] = net::const_buffer();
         net::async_write(socket_, buffers, beast::bind_front_handler(&Session::onWrite, shared_from_this()));
     }
 
     void onWrite(beast::error_code ec, std::size_t) {
         writing_ = false;
         if (ec) return close();
+        if (unread_) return drain();
         if (!keepAlive_ || srv_.stopping) return close();
         doRead();
+    }
+
+    // After a refused request: the reply is out, the client is told the end, and up to
+    // DRAIN_LIMIT bytes it still sends within DRAIN_MS are read and dropped; then it closes.
+    static constexpr std::size_t DRAIN_LIMIT = 1024 * 1024;
+    static constexpr int DRAIN_MS = 1000;
+    void drain() {
+        beast::error_code ignored;
+        socket_.shutdown(tcp::socket::shutdown_send, ignored);
+        drained_ = 0;
+        deadline_ =
+            SteadyClock::now() + std::chrono::milliseconds(std::min(DRAIN_MS, srv_.opt.readTimeoutMs));
+        dropSome();
+    }
+    void dropSome() {
+        reading_ = true;
+        socket_.async_read_some(net::buffer(sink_),
+                                [self = shared_from_this()](beast::error_code ec, std::size_t n) {
+                                    self->reading_ = false;
+                                    self->drained_ += n;
+                                    if (ec || self->drained_ >= DRAIN_LIMIT) return self->close();
+                                    self->dropSome();
+                                });
     }
 
     void cancel() {
@@ -276,6 +317,10 @@ private:
     const bool proxied_;   // from a trusted proxy
     bool reading_ = false;
     bool writing_ = false;
+    bool headOnly_ = false;  // the request was HEAD
+    bool unread_ = false;    // part of the request was left unread
+    std::size_t drained_ = 0;
+    std::array<char, 4096> sink_{};
     SteadyClock::time_point deadline_;
 };
 

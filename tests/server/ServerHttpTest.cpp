@@ -11,6 +11,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -722,6 +724,107 @@ TEST_F(ServerTest, MalformedHttpIsRefusedAndTheServerCarriesOn) {
     }
     EXPECT_TRUE(parse(get(s->port(), "/client/time")).ok());
     EXPECT_EQ(s->stop(), 0);
+}
+
+// Sends the bytes on one connection and returns all the server sends until it closes.
+std::string everythingAnswered(int port, const std::string& bytes) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    std::string all;
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+        ::send(fd, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size())) {
+        char buf[4096];
+        for (ssize_t n; (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+            all.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    return all;
+}
+
+// HEAD gets the head without the body, so the next reply on the connection is read whole; an
+// HTTP/1.1 request without exactly one Host is refused; a body over the limit gets its 413 even
+// while the client is still sending it.
+TEST_F(ServerTest, HttpByTheBook) {
+    auto s = at(50);
+    // One connection: HEAD of the configuration, HEAD of an operation (405), then a GET.
+    const std::string bytes =
+        everythingAnswered(s->port(),
+                           "HEAD /client/ggs HTTP/1.1\r\nHost: x\r\n\r\n"
+                           "HEAD /GetGame?k= HTTP/1.1\r\nHost: x\r\n\r\n"
+                           "GET /client/time HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+    std::vector<std::string> heads;
+    for (std::size_t at = 0; at < bytes.size();) {
+        std::size_t end = bytes.find("\r\n\r\n", at);
+        if (end == std::string::npos) break;
+        heads.push_back(bytes.substr(at, end - at));
+        at = end + 4;
+        if (heads.size() == 3) {
+            EXPECT_NE(bytes.substr(at).find("\"t\":"), std::string::npos) << "the GET's body follows";
+            break;
+        }
+        EXPECT_EQ(bytes.compare(at, 5, "HTTP/"), 0)
+            << "a body after the head of a HEAD: " << bytes.substr(at, 40);
+    }
+    ASSERT_EQ(heads.size(), 3u) << bytes;
+    EXPECT_EQ(heads[0].rfind("HTTP/1.1 200", 0), 0u) << heads[0];
+    EXPECT_EQ(heads[0].find("Content-Length: 0"), std::string::npos) << "the length GET would have";
+    EXPECT_EQ(heads[1].rfind("HTTP/1.1 405", 0), 0u) << heads[1];
+    EXPECT_EQ(heads[2].rfind("HTTP/1.1 200", 0), 0u) << heads[2];
+
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int status;
+    } hosts[] = {
+        {"no Host", "GET /client/time HTTP/1.1\r\nConnection: close\r\n\r\n", 400},
+        {"two Hosts", "GET /client/time HTTP/1.1\r\nHost: a\r\nHost: b\r\nConnection: close\r\n\r\n", 400},
+        {"HTTP/1.0 without Host", "GET /client/time HTTP/1.0\r\n\r\n", 200},
+    };
+    for (const Case& c : hosts) {
+        HttpReply r = rawRequest(s->port(), c.bytes);
+        EXPECT_EQ(r.status, c.status) << c.what;
+        Json j = parse(r);
+        if (c.status == 400 && j.has("msg"))
+            EXPECT_NE(j.str("msg").find("Host"), std::string::npos) << c.what;
+    }
+
+    // A body over the limit: the 413 comes while the client is still sending, and the server
+    // goes on reading what it sends (up to a bound) and then closes in order. Closing with the
+    // rest unread would reset the connection, and a client's stack may then drop the 413.
+    {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_port = htons(static_cast<uint16_t>(s->port()));
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+        const std::string head = "POST /PostScore HTTP/1.1\r\nHost: x\r\nContent-Length: 300000\r\n\r\n";
+        const std::string part(20000, 'a');
+        ASSERT_EQ(::send(fd, head.data(), head.size(), MSG_NOSIGNAL), static_cast<ssize_t>(head.size()));
+        ASSERT_EQ(::send(fd, part.data(), part.size(), MSG_NOSIGNAL), static_cast<ssize_t>(part.size()));
+        std::string got;
+        char buf[4096];
+        while (got.find("}") == std::string::npos) {
+            ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+            if (n <= 0) break;
+            got.append(buf, static_cast<std::size_t>(n));
+        }
+        EXPECT_EQ(got.rfind("HTTP/1.1 413", 0), 0u) << got;
+        EXPECT_NE(got.find("too large"), std::string::npos) << got;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the server has closed its side
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ(::send(fd, part.data(), part.size(), MSG_NOSIGNAL), static_cast<ssize_t>(part.size()))
+                << "the rest of the body is still taken, not reset";
+        ::shutdown(fd, SHUT_WR);
+        ssize_t end = 0;
+        while ((end = ::recv(fd, buf, sizeof buf, 0)) > 0) {}
+        EXPECT_EQ(end, 0) << "an orderly close, not a reset: " << std::strerror(errno);
+        ::close(fd);
+    }
+    EXPECT_TRUE(parse(get(s->port(), "/client/time")).ok());
 }
 
 // ---- connections ---------------------------------------------------------------------------
