@@ -8,6 +8,7 @@
 #include "popups/PurchaseManager.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/SocialScreens.h"
+#include "scenes/menus/MenuScreens.h"
 
 AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate() = default;
@@ -25,6 +26,7 @@ bool AppDelegate::applicationDidFinishLaunching() {
     installSocialScreens();
     // Store answers can arrive at any time (one left pending from an earlier run, too).
     PurchaseManager::getInstance();
+    installMenuScreens();
 
     director->runWithScene(LoadingScene::createScene());
     return true;

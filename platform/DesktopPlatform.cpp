@@ -8,6 +8,7 @@
 #include "platform/ClockCorrection.h"
 #include "platform/DesktopSettings.h"
 #include "platform/DesktopSignIn.h"
+#include "platform/DesktopWebView.h"
 #include "platform/HouseBanner.h"
 #include "platform/Links.h"
 #include "platform/LivesNotification.h"
@@ -116,4 +117,5 @@ void DesktopPlatform::reset() {
     AllTimeScoreSender::getInstance()->clear();
     DesktopSignIn::getInstance()->reset();
     DesktopSettings::current() = DesktopSettings();
+    DesktopWebView::reset();
 }

@@ -12,10 +12,11 @@
 #include "engine/ui/MenuItem.h"
 #include "game/GameBoardManager.h"
 #include "net/LoginManager.h"
-#include "platform/DesktopPlatform.h"
 #include "scenes/SceneFlow.h"
+#include "scenes/menus/MenuScreen.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AlertView.h"
+#include "ui/NavigateView.h"
 #include "ui/PopupBase.h"
 #include "ui/WidgetFactory.h"
 
@@ -143,10 +144,7 @@ void GoogleLoginScene::playAsGuest() {
     openHomeScene();
 }
 
-void GoogleLoginScene::openPage(const char* page) {
-    // Until the in-app viewer exists the pages open in the user's browser.
-    DesktopPlatform::openHelpPage(page);
-}
+void GoogleLoginScene::openPage(const char* page) { openHelpPage(page, BACK_LOGIN); }
 
 void GoogleLoginScene::onKeyReleased(engine::KeyCode key, engine::Event*) {
     if (key != engine::KeyCode::Back) return;

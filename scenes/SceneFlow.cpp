@@ -8,6 +8,7 @@
 #include "engine/services/KeyValueStore.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/MainScene.h"
+#include "scenes/TutorialScene.h"
 
 namespace {
 
@@ -46,7 +47,4 @@ void becomeGuest() {
     ME->checkForLevelUp();
 }
 
-void openTutorial() {
-    engine::KeyValueStore::shared().setBool("FirstLoad", true);
-    openSignInScene();
-}
+void openTutorial() { slideIn(TutorialScene::createScene()); }

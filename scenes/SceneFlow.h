@@ -1,7 +1,6 @@
 // Where the loading and sign-in screens lead, in one place: the home screen (the main scene),
-// the sign-in scene and the tutorial (until it exists, the sign-in
-// scene, after recording that it was seen as its last page does). Each replaces the running
-// scene, sliding in from the right in 0.5 s.
+// the sign-in scene and the tutorial. Each replaces the running scene, sliding in from the right
+// in 0.5 s.
 #pragma once
 
 namespace engine {

@@ -7,6 +7,7 @@
 #include "app/GameState.h"
 #include "app/User.h"
 #include "bridge/JNITool.h"
+#include "bridge/VXWebView.h"
 #include "engine/base/Log.h"
 #include "engine/base/RefPtr.h"
 #include "engine/director/Director.h"
@@ -14,6 +15,7 @@
 #include "engine/events/EventListener.h"
 #include "engine/ui/Menu.h"
 #include "net/HttpTools.h"
+#include "scenes/HtmlViewScene.h"
 #include "scenes/MainScene.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AlertView.h"
@@ -139,6 +141,7 @@ void NavigateView::onKeyReleased(engine::KeyCode key, engine::Event*) {
 void NavigateView::goBack() {
     if (SCENEID == SCENE_RESULT) JNITool::gojava(kBridgeClassPath, "hideBanner", "", 0, 2);
     HttpTools::cancelAllRequest();
+    if (HtmlViewScene::webView) HtmlViewScene::webView->removeWebView();
     engine::Scene* next = createBackScene(eBack);
     if (!next) return;
     engine::Director::getInstance()->replaceScene(engine::TransitionSlideInL::create(0.5f, next));

@@ -482,10 +482,11 @@ void addPanels(Pack& pack) {
         "Eleven quick crushes light the fire: five seconds of bonus mode where every gem counts double.",
         "When time is up, the instant leaderboard shows how you did against everyone in your game.",
     };
-    // Text images 600x300, inside the 640x340 panel.
+    // Text images 600x300, inside the 640x340 panel; up to five lines end above the page dots
+    // (design y 945, near the panel's lower edge).
     for (int i = 0; i < 5; ++i)
         pack.svg(T + "description" + std::to_string(i + 1) + ".png", 600, 300,
-                 document(600, 300, "", paragraph(pages[i], 300, 70, 560, 40, css(ui::ink))));
+                 document(600, 300, "", paragraph(pages[i], 300, 60, 560, 34, css(ui::ink))));
     pack.svg(T + "sprArrow.png", 120, 80,
              document(120, 80, "",
                       polygon({{4, 28}, {72, 28}, {72, 6}, {116, 40}, {72, 74}, {72, 52}, {4, 52}},
@@ -539,11 +540,11 @@ void addPanels(Pack& pack) {
         }
         pack.svg(T + "sprLeaderboardSample.png", 600, 520, document(600, 520, "", s));
     }
-    // Slider dots 24x24, 40 design pixels apart.
+    // Slider dots 24x24, 40 design pixels apart, on the cream panel: the others a muted ink.
     pack.svg(T + "sprSliderOn.png", 24, 24,
              document(24, 24, "", circle(12, 12, 10, css(ui::gold), "stroke=\"#fff\" stroke-width=\"2\"")));
     pack.svg(T + "sprSliderOff.png", 24, 24,
-             document(24, 24, "", circle(12, 12, 9, "#fff", "opacity=\"0.45\"")));
+             document(24, 24, "", circle(12, 12, 8, css(ui::ink), "opacity=\"0.3\"")));
 
     // ---- Spinner, digits, particle ----
     // Spinner 96x96 at the screen centre: twelve spokes fading round.
