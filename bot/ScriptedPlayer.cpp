@@ -22,6 +22,7 @@
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/ResultScene.h"
+#include "scenes/TutorialScene.h"
 #include "ui/ActivityIndicator.h"
 #include "ui/AlertView.h"
 #include "ui/LeaderboardCell.h"
@@ -161,6 +162,10 @@ void ScriptedPlayer::act() {
 
     if (GameScene* game = childOfType<GameScene>(running)) {
         handleGame(game);
+    } else if (childOfType<TutorialScene>(running)) {
+        // A first start: a person reads each page and taps OK.
+        tap(app.findByName("ok"));
+        pause(kAfterOpening);
     } else if (childOfType<GoogleLoginScene>(running)) {
         handleSignInScene();
     } else if (MainScene* main = childOfType<MainScene>(running)) {

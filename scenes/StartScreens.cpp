@@ -20,11 +20,15 @@
 #include "popups/settings/GameSettingsPopup.h"
 #include "scenes/FriendScene.h"
 #include "scenes/GoogleLoginScene.h"
+#include "scenes/HtmlViewScene.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/ResultScene.h"
 #include "scenes/SceneFlow.h"
 #include "scenes/StatisticScene.h"
+#include "scenes/TutorialScene.h"
+#include "scenes/menus/MenuScreens.h"
+#include "ui/NavigateView.h"
 #include "ui/WidgetFactory.h"
 
 namespace {
@@ -108,6 +112,23 @@ const std::vector<StartScreen> kScreens = {
          GameSettingsPopup::createWithLayer(layer);
          show(scene);
      }},
+    {"menu", "the main settings screen (upgrade, what's new, community, settings, help)", false,
+     [](const std::string&) { show(MainSettingScene::createScene()); }},
+    {"help", "the help screen and its five topics", false,
+     [](const std::string&) { show(HelpScene::createScene()); }},
+    {"learn", "the learn-to-play topic", false, [](const std::string&) { show(LearnScene::createScene()); }},
+    {"support", "the support topic", false, [](const std::string&) { show(SupportScene::createScene()); }},
+    {"feedback", "the feedback topic", false, [](const std::string&) { show(FeedbackScene::createScene()); }},
+    {"connect", "the connect topic", false, [](const std::string&) { show(ConnectScene::createScene()); }},
+    {"legal", "the legal topic", false, [](const std::string&) { show(LegalScene::createScene()); }},
+    {"help-page", "a help page in the viewer (the tips; back to the learn-to-play topic)", false,
+     [](const std::string&) {
+         HtmlViewScene::szURL = "Html/help_Learn_Tips.html";
+         HtmlViewScene::eBack = BACK_LEARN;
+         show(HtmlViewScene::createScene());
+     }},
+    {"tutorial", "the tutorial's first page, as at a first start", false,
+     [](const std::string&) { show(TutorialScene::createScene()); }},
 };
 
 // Black, with the step's text, until the server's data is in (or has had its chance).

@@ -1,5 +1,5 @@
-// The loading scene: its three steps with their texts and bar, the three ways out (tutorial's
-// stand-in, sign-in scene, home after an automatic sign-in), the configuration that fails and
+// The loading scene: its three steps with their texts and bar, the three ways out (the
+// tutorial, sign-in scene, home after an automatic sign-in), the configuration that fails and
 // then recovers with its growing pauses and the line under the bar, and the back key.
 #include <atomic>
 
@@ -8,6 +8,7 @@
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
+#include "scenes/TutorialScene.h"
 #include "tests/support/TestHttpServer.h"
 
 namespace {
@@ -27,7 +28,7 @@ protected:
     double startedAt = 0;
 };
 
-TEST_F(LoadingSceneTest, FirstStartWaitsForTheLogoThenRecordsTheTutorialAndOpensSignIn) {
+TEST_F(LoadingSceneTest, FirstStartWaitsForTheLogoThenOpensTheTutorial) {
     startServer();
     startedAt = app->director()->getRunningTime();
     LoadingScene* loading = start();
@@ -48,10 +49,11 @@ TEST_F(LoadingSceneTest, FirstStartWaitsForTheLogoThenRecordsTheTutorialAndOpens
     EXPECT_FLOAT_EQ(loading->getPercent(), 62.5f);
     EXPECT_EQ(loading->getResult(), 0) << "no FirstLoad: the tutorial";
 
-    // Nothing leaves before the logo's 3.5 s.
-    ASSERT_TRUE(pumpUntil([&] { return shown<GoogleLoginScene>() != nullptr; }));
+    // Nothing leaves before the logo's 3.5 s; the tutorial's last page records that it was seen.
+    ASSERT_TRUE(pumpUntil([&] { return shown<TutorialScene>() != nullptr; }));
     EXPECT_GE(elapsed(), 3.5);
-    EXPECT_TRUE(engine::KeyValueStore::shared().getBool("FirstLoad", false));
+    EXPECT_EQ(TutorialScene::nTutorial, 0);
+    EXPECT_FALSE(engine::KeyValueStore::shared().getBool("FirstLoad", false));
     EXPECT_TRUE(g_szClientKey.empty());
 }
 
