@@ -164,7 +164,7 @@ void ScriptedPlayer::act() {
         handleGame(game);
     } else if (childOfType<TutorialScene>(running)) {
         // A first start: a person reads each page and taps OK.
-        tap(app.findByName("ok"));
+        tap(childNamed(running, "ok"));
         pause(kAfterOpening);
     } else if (childOfType<GoogleLoginScene>(running)) {
         handleSignInScene();

@@ -4,7 +4,7 @@
 #include "app/GameState.h"
 #include "app/User.h"
 #include "net/HttpTools.h"
-
+#include "popups/settings/GameSettingsPopup.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/MainScene.h"
 #include "ui/AlertView.h"
@@ -32,25 +32,25 @@ bool MainSettingScene::init() {
     if (!engine::Layer::init()) return false;
     SCENEID = SCENE_MAIN_SETTING;
     CURRENT_LAYER = this;
-    return build(BACK_MAIN, {
-                                {1, "Images/Settings/btnUpgrade", java("upgrade")},
-                                {2, "Images/Settings/btnWhatisnew",
-                                 [this] {
-                                     AlertView* alert = AlertView::createWithLayer(
-                                         this, "    Version 1.3\n    -Leaderboards added.", 3, false, -1);
-                                     if (alert) alert->leftJustify();
-                                 }},
-                                {3, "Images/Settings/btnGplus",
-                                 [this] {
-                                     if (ME->bGuest)
-                                         AlertView::createWithLayer(this, "Disabled for guest mode!", 1,
-                                                                    false, 1);
-                                     else
-                                         callJava("googleCommunity");
-                                 }},
-                                {4, "Images/Settings/btnSettings", nullptr},
-                                {5, "Images/Settings/btnHelp", screen<HelpScene>()},
-                            });
+    return build(BACK_MAIN,
+                 {
+                     {1, "Images/Settings/btnUpgrade", java("upgrade")},
+                     {2, "Images/Settings/btnWhatisnew",
+                      [this] {
+                          AlertView* alert = AlertView::createWithLayer(
+                              this, "    Version 1.3\n    -Leaderboards added.", 3, false, -1);
+                          if (alert) alert->leftJustify();
+                      }},
+                     {3, "Images/Settings/btnGplus",
+                      [this] {
+                          if (ME->bGuest)
+                              AlertView::createWithLayer(this, "Disabled for guest mode!", 1, false, 1);
+                          else
+                              callJava("googleCommunity");
+                      }},
+                     {4, "Images/Settings/btnSettings", [this] { GameSettingsPopup::createWithLayer(this); }},
+                     {5, "Images/Settings/btnHelp", screen<HelpScene>()},
+                 });
 }
 
 bool HelpScene::init() {

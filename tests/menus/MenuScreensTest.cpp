@@ -8,6 +8,7 @@
 #include "engine/base/Log.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/ScrollView.h"
+#include "popups/settings/GameSettingsPopup.h"
 #include "scenes/MainScene.h"
 
 using menutest::MenuFixture;
@@ -152,6 +153,13 @@ TEST_F(MenuScreensTest, AGuestGetsNoCommunityPage) {
     MenuScreen* connect = openScene(ConnectScene::createScene);
     press(connect->getButton(1));
     EXPECT_TRUE(log.contains("jni:facebookPage have."));
+}
+
+TEST_F(MenuScreensTest, TheSettingsButtonOpensTheGameSettings) {
+    MenuScreen* screen = open<MainSettingScene>();
+    press(screen->getButton(4));
+    EXPECT_NE(app->findByType<GameSettingsPopup>(), nullptr);
+    EXPECT_EQ(shownLayer(), screen);
 }
 
 TEST_F(MenuScreensTest, TheMainScenesSettingsButtonOpensTheMainSettings) {

@@ -7,9 +7,13 @@
 #include "SignInFixture.h"
 #include "engine/base/Log.h"
 #include "net/LoginManager.h"
+#include "platform/DesktopWebView.h"
 #include "scenes/GoogleLoginScene.h"
+#include "scenes/HtmlViewScene.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
+#include "scenes/menus/MenuScreens.h"
+#include "ui/NavigateView.h"
 
 namespace {
 
@@ -70,15 +74,27 @@ TEST_F(LoginTest, BothWaysInNeedTheAgreement) {
 }
 
 // Until the game shows them itself, the two pages open in the user's browser from the asset folder.
-TEST_F(LoginTest, TermsAndPrivacyOpenTheirPagesInTheBrowser) {
+// They open in the viewer, whose back leads to the sign-in scene; on the desktop the viewer's
+// web view hands the page to the browser.
+TEST_F(LoginTest, TermsAndPrivacyOpenTheirPagesInTheViewer) {
     const std::string record = data.path() + "/opened.txt";
     const std::string script =
         data.write("browser.sh", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record + "'\n");
     fs::permissions(script, fs::perms::owner_all);
     DesktopPlatform::setBrowserCommand(script);
+    installMenuScreens();
     openSignIn();
-    tapNamed("terms");
-    tapNamed("privacy");
+    for (const char* link : {"terms", "privacy"}) {
+        tapNamed(link);
+        ASSERT_TRUE(
+            pumpUntil([&] { return shown<HtmlViewScene>() != nullptr && DesktopWebView::state().shown; }));
+        EXPECT_EQ(NavigateView::eBack, BACK_LOGIN);
+        EXPECT_EQ(alert(), nullptr) << "no agreement is needed to read them";
+        NavigateView* bar = app->findByType<NavigateView>();
+        ASSERT_NE(bar, nullptr);
+        tapNode(bar->getBackButton());
+        ASSERT_TRUE(pumpUntil([&] { return shown<GoogleLoginScene>() != nullptr; })) << link;
+    }
     std::string opened;
     for (int i = 0; i < 500 && std::count(opened.begin(), opened.end(), '\n') < 2; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -88,8 +104,6 @@ TEST_F(LoginTest, TermsAndPrivacyOpenTheirPagesInTheBrowser) {
     EXPECT_EQ(opened, fs::absolute(assets + "/Html/help_Legal_TOS.html").lexically_normal().string() + "\n" +
                           fs::absolute(assets + "/Html/help_Legal_Privacy.html").lexically_normal().string() +
                           "\n");
-    EXPECT_NE(shown<GoogleLoginScene>(), nullptr) << "the scene stays";
-    EXPECT_EQ(alert(), nullptr) << "no agreement is needed to read them";
 }
 
 TEST_F(LoginTest, GuestGetsTheDeviceValuesBackWithTheirLevelUpsAndGoesHome) {

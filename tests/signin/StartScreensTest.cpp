@@ -5,11 +5,14 @@
 #include "popups/settings/GameSettingsPopup.h"
 #include "scenes/FriendScene.h"
 #include "scenes/GoogleLoginScene.h"
+#include "scenes/HtmlViewScene.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/MainScene.h"
 #include "scenes/ResultScene.h"
 #include "scenes/StartScreens.h"
 #include "scenes/StatisticScene.h"
+#include "scenes/TutorialScene.h"
+#include "scenes/menus/MenuScreens.h"
 
 namespace {
 
@@ -31,6 +34,15 @@ protected:
         if (name == "statistics") return shown<StatisticScene>() != nullptr;
         if (name == "settings")
             return shown<MainScene>() != nullptr && app->findByType<GameSettingsPopup>() != nullptr;
+        if (name == "menu") return shown<MainSettingScene>() != nullptr;
+        if (name == "help") return shown<HelpScene>() != nullptr;
+        if (name == "learn") return shown<LearnScene>() != nullptr;
+        if (name == "support") return shown<SupportScene>() != nullptr;
+        if (name == "feedback") return shown<FeedbackScene>() != nullptr;
+        if (name == "connect") return shown<ConnectScene>() != nullptr;
+        if (name == "legal") return shown<LegalScene>() != nullptr;
+        if (name == "help-page") return shown<HtmlViewScene>() != nullptr;
+        if (name == "tutorial") return shown<TutorialScene>() != nullptr;
         return false;
     }
 };
