@@ -149,17 +149,22 @@ bool Node::enumerate(const std::function<bool(Node*)>& visitor) {
 
 // -- Geometry -------------------------------------------------------------------------------
 
+// Each geometry setter marks the frame only when the value changes: screens that set the same
+// position every tick must not keep a still screen redrawing.
 void Node::setPosition(const Vec2& position) {
+    if (position == position_) return;
     position_ = position;
     markTransformDirty();
 }
 
 void Node::setAnchorPoint(const Vec2& anchor) {
+    if (anchor == anchor_) return;
     anchor_ = anchor;
     markTransformDirty();
 }
 
 void Node::setContentSize(const Size& size) {
+    if (size == contentSize_) return;
     contentSize_ = size;
     markTransformDirty();
 }
@@ -167,22 +172,26 @@ void Node::setContentSize(const Size& size) {
 void Node::setScale(float scale) { setScale(scale, scale); }
 
 void Node::setScale(float sx, float sy) {
+    if (sx == scaleX_ && sy == scaleY_) return;
     scaleX_ = sx;
     scaleY_ = sy;
     markTransformDirty();
 }
 
 void Node::setScaleX(float sx) {
+    if (sx == scaleX_) return;
     scaleX_ = sx;
     markTransformDirty();
 }
 
 void Node::setScaleY(float sy) {
+    if (sy == scaleY_) return;
     scaleY_ = sy;
     markTransformDirty();
 }
 
 void Node::setRotation(float degrees) {
+    if (degrees == rotation_) return;
     rotation_ = degrees;
     markTransformDirty();
 }

@@ -57,6 +57,8 @@ bool Sprite::setTexture(const std::string& fileName) {
 }
 
 void Sprite::setTextureRect(const Rect& rect) {
+    // A new texture or frame of the same size changes the picture, not the geometry.
+    markRedraw();
     rect_ = rect;
     setContentSize(rect.size);
 }

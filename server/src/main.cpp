@@ -9,6 +9,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "server/src/Api.h"
@@ -37,7 +38,8 @@ Each option can also be set by the environment variable named after it.
   --secret-file PATH        the seed and sign-in secret; created with permissions 0600 when absent
                             (LUSTRAX_SECRET_FILE; default <data folder>/server.secret)
   --log-level LEVEL         error, warn, info (access log) or debug (LUSTRAX_LOG_LEVEL; default info)
-  --threads N               I/O threads (LUSTRAX_THREADS; default one per core)
+  --threads N               I/O threads (LUSTRAX_THREADS; default one per core, four per core
+                            on PostgreSQL)
   --max-connections N       open connections in all (LUSTRAX_MAX_CONNECTIONS; default 20000)
   --max-connections-per-address N   (LUSTRAX_MAX_CONNECTIONS_PER_ADDRESS; default 1000)
   --read-timeout-ms N       time for a whole request, and the idle time of a kept connection
@@ -234,6 +236,10 @@ int main(int argc, char** argv) {
     if (s.signinsPerMinute < 0 || s.writesPerMinute < 0) usageError("rates cannot be negative");
     if (s.replyCacheMs < 0 || s.replyCacheMs > 60000) usageError("--reply-cache-ms must be 0..60000");
     http.threads = static_cast<int>(s.threads);
+    // On PostgreSQL an I/O thread waits for every round trip to the database; more of them than
+    // cores keep the cores busy meanwhile.
+    if (s.threads == 0 && s.db.rfind("postgres", 0) == 0)
+        http.threads = 4 * static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     http.maxConnections = static_cast<int>(s.maxConnections);
     http.maxConnectionsPerAddress = static_cast<int>(s.maxPerAddress);
     http.readTimeoutMs = static_cast<int>(s.readTimeoutMs);

@@ -15,7 +15,8 @@
 # per wrk run), BENCH_CONNECTIONS (256), BENCH_WRK_CPUS (2-9), BENCH_SIDE_CPUS (10-11: the reads
 # beside the posts), BENCH_PG_CPUS (12-14), BENCH_POST_PLAYERS (200000 seeded players, each
 # posts once per round), BENCH_PLAYERS (the cycle steps, "5000 10000 15000"), BENCH_CYCLE_CPUS
-# (the server's cores in the cycle, 0-1), BENCH_LOADGEN_CPUS (2-11).
+# (the server's cores in the cycle, 0-1), BENCH_LOADGEN_CPUS (2-11), BENCH_PG_THREADS_PER_CORE (4:
+# the server's I/O threads per core on PostgreSQL, its default).
 # Output: tables as it goes, and ROUND, MEDIAN, SUMMARY and CLIENT lines on standard output.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -40,6 +41,7 @@ POST_PLAYERS=${BENCH_POST_PLAYERS:-200000}
 STEPS=${BENCH_PLAYERS:-"5000 10000 15000"}
 CYCLE_CPUS=${BENCH_CYCLE_CPUS:-0-1}
 LCPU=${BENCH_LOADGEN_CPUS:-2-11}
+PG_THREADS_PER_CORE=${BENCH_PG_THREADS_PER_CORE:-4}
 WRK_THREADS=$(taskset -c "$WRK_CPUS" nproc)
 SIDE_THREADS=$(taskset -c "$SIDE_CPUS" nproc)
 PORT=18480
@@ -95,7 +97,7 @@ http_backend() {  # name db state
   for cpus in $CORE_SETS; do
     local n
     n=$(taskset -c "$cpus" nproc)
-    echo "== $name, server and nginx on cores $cpus ($n threads / workers)"
+    echo "== $name, server and nginx on cores $cpus ($n nginx workers, server threads: $n, times $PG_THREADS_PER_CORE on postgres)"
     for round in $(seq "$ROUNDS"); do
       nginx_start "$cpus" "$n"
       local ng
@@ -106,7 +108,9 @@ http_backend() {  # name db state
       ngrps=$(field "$ng" rps)
 
       # A game of its own per round, its posting window open (109 to 129).
-      server_start "$cpus" "$n" "$db" "$(offset_for "$ahead" 109)"
+      local threads=$n
+      [ "$name" = postgres ] && threads=$((n * PG_THREADS_PER_CORE))
+      server_start "$cpus" "$threads" "$db" "$(offset_for "$ahead" 109)"
       local side=/GetLeaderboardExtras?n=bp1
       taskset -c "$SIDE_CPUS" wrk -t"$SIDE_THREADS" -c64 -d"${SECS}s" --latency "http://127.0.0.1:$PORT$side" \
         >"$WORK/side.txt" 2>&1 &
@@ -124,7 +128,7 @@ http_backend() {  # name db state
       server_stop
 
       # The same game after its window: its board full, reads only.
-      server_start "$cpus" "$n" "$db" "$(offset_for "$ahead" 131)"
+      server_start "$cpus" "$threads" "$db" "$(offset_for "$ahead" 131)"
       record "$name" "$cpus" "$round" time \
         "$(measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/client/time")" "$ngrps"
       record "$name" "$cpus" "$round" GetGame \
@@ -160,6 +164,7 @@ cycle_backend() {  # name db state
   local name=$1 db=$2 state=$3 max=0 ahead=50
   local n_threads loadgen_threads
   n_threads=$(taskset -c "$CYCLE_CPUS" nproc)
+  [ "$name" = postgres ] && n_threads=$((n_threads * PG_THREADS_PER_CORE))
   loadgen_threads=$(taskset -c "$LCPU" nproc)
   echo "== lustrax-server on $name, cores $CYCLE_CPUS: the burst per client, growing players per cycle"
   for n in $STEPS; do

@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 #include "engine/backend/sdl/SdlAudio.h"
 #include "engine/base/Log.h"
@@ -125,7 +127,9 @@ bool SdlApp::open(const WindowConfig& config, std::string* error) {
     Director::getInstance()->setVisibleSize(size);
     renderer_ = std::make_unique<Renderer>(sdl_, size.height);
     // A still screen is not drawn again: the window keeps showing the last frame.
-    Director::getInstance()->setDrawOnlyWhenChanged(true);
+    // LUSTRAX_DRAW_EVERY_FRAME=1 draws every frame instead (to compare, or to rule this out).
+    const char* every = std::getenv("LUSTRAX_DRAW_EVERY_FRAME");
+    Director::getInstance()->setDrawOnlyWhenChanged(!(every && std::string(every) == "1"));
     if (!makeFrameTarget())
         log("SdlApp: no offscreen frame (%s); drawing straight into the window", SDL_GetError());
 

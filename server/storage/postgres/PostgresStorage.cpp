@@ -1,5 +1,6 @@
 // PostgreSQL storage on libpq, for one or several server instances on one database. A small
-// pool of connections (opened on demand, at most one per core) serves the I/O threads; every
+// pool of connections (opened on demand, at most four per core and one more, as many as the
+// server's I/O threads on PostgreSQL plus the score writer) serves the I/O threads; every
 // statement is prepared once per connection and run with its values as parameters. Writes that
 // must be atomic are single statements (a CTE) or one transaction, committed with
 // synchronous_commit on, so a returned call is durable.
@@ -369,7 +370,7 @@ std::vector<std::int64_t> parseIntArray(const std::string& text) {
 class PostgresStorage final : public Storage {
 public:
     explicit PostgresStorage(std::string uri)
-        : uri_(std::move(uri)), maxConnections_(std::max(4u, std::thread::hardware_concurrency())) {
+        : uri_(std::move(uri)), maxConnections_(std::max(8u, 4 * std::thread::hardware_concurrency() + 1)) {
         Lease c(*this);
         migrate(*c);
     }
