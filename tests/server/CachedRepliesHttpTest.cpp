@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "server/src/Schedule.h"
 #include "tests/server/PostgresSchema.h"
 #include "tests/server/ServerHarness.h"
 
@@ -22,6 +23,14 @@ protected:
     std::unique_ptr<ServerProcess> at(int second, int ms = 100, std::vector<std::string> extra = {}) {
         extra.insert(extra.end(), {"--signins-per-minute", "0", "--writes-per-minute", "0"});
         return std::make_unique<ServerProcess>(db, secret, offsetForGameSecond(game0_, second, ms), extra);
+    }
+    // A server that reaches the given moment only after it has started: the time it takes to
+    // start, however long, comes out of the lead and not out of the second and a half after it.
+    std::unique_ptr<ServerProcess> reaching(int second, int ms) {
+        const int lead = 3000;
+        auto s = at(second, ms - lead);
+        EXPECT_TRUE(waitForServerClock(s->port(), lustrax::server::cycleSecondMs(game0_, second) + ms));
+        return s;
     }
     // Every server of a test is in this game, wherever the real clock goes meanwhile.
     const std::int64_t game0_ = currentGame();
@@ -88,7 +97,7 @@ TEST_F(CachedRepliesTest, ResultsAskedForDuringThePostingWindowAreNotKept) {
         bob = keyOf(*s, "Bob");
     }
     // 1.5 s before the window closes.
-    auto s = at(128, 500);
+    auto s = reaching(128, 500);
     ASSERT_TRUE(parse(post(s->port(), "/PostScore", scoreBody(alice, 500))).ok());
     ASSERT_EQ(parse(get(s->port(), "/GetResults?r=0")).strings("u"), (std::vector<std::string>{"Alice"}));
     ASSERT_TRUE(parse(post(s->port(), "/PostScore", scoreBody(bob, 700))).ok());

@@ -188,6 +188,19 @@ std::int64_t offsetForGameSecond(std::int64_t game, int second, int ms) {
     return game * 120'000 + second * 1000LL + ms - systemMs();
 }
 
+std::int64_t serverNowMs(int port) {
+    Json j = parse(get(port, "/client/time"));
+    return j.ok() && j.has("t") && j.doc["t"].IsInt64() ? j.num("t") : -1;
+}
+
+bool waitForServerClock(int port, std::int64_t epochMs) {
+    std::int64_t now = serverNowMs(port);
+    if (now < 0) return false;
+    // The server's clock runs with the system clock: one sleep reaches the moment.
+    if (now < epochMs) std::this_thread::sleep_for(std::chrono::milliseconds(epochMs - now));
+    return true;
+}
+
 std::vector<std::string> Json::strings(const char* m) const {
     std::vector<std::string> out;
     for (const auto& v : doc[m].GetArray()) out.push_back(v.GetString());

@@ -58,6 +58,10 @@ std::int64_t offsetForSecond(int second, int ms = 100, int gamesAhead = 0);
 // the real clock passing a game boundary meanwhile does not move them.
 std::int64_t currentGame();
 std::int64_t offsetForGameSecond(std::int64_t game, int second, int ms = 100);
+// The server's own clock (GET /client/time), or -1 when it does not answer.
+std::int64_t serverNowMs(int port);
+// Sleeps until the server's clock reads at least `epochMs`; false when it does not answer.
+bool waitForServerClock(int port, std::int64_t epochMs);
 
 // A reply's JSON body; null when the body is not JSON.
 struct Json {

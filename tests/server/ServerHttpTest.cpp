@@ -20,6 +20,7 @@
 #include <set>
 #include <thread>
 
+#include "server/src/Schedule.h"
 #include "tests/server/ServerHarness.h"
 
 using namespace lxtest;
@@ -45,6 +46,25 @@ protected:
     }
 
     const std::int64_t game0_ = currentGame();
+
+    // What ask() answers from a server whose clock stays inside the given cycle second from
+    // before the request until after its reply. The server starts ahead of that second and the
+    // test waits for its clock to reach it, so however slowly the server starts, the request
+    // falls in the second; a try that still misses it is made again with a longer lead.
+    template <class Ask>
+    auto insideSecond(int second, int gamesAhead, Ask ask) {
+        const std::int64_t begin = lustrax::server::cycleSecondMs(game0_ + gamesAhead, second);
+        for (int lead = 2000; lead <= 32000; lead *= 2) {
+            ServerProcess s(db, secret, offsetForGameSecond(game0_ + gamesAhead, second, -lead),
+                            {"--signins-per-minute", "0"});
+            if (!waitForServerClock(s.port(), begin + 20)) continue;
+            auto answer = ask(s);
+            const std::int64_t after = serverNowMs(s.port());
+            if (after >= begin && after < begin + 1000) return answer;
+        }
+        ADD_FAILURE() << "no server stayed in second " << second << " for one request";
+        return decltype(ask(std::declval<ServerProcess&>())){};
+    }
 
     // Signs a player up through the desktop sign-in and NewUser; returns the NewUser reply.
     Json signUp(ServerProcess& s, const std::string& name, std::string email = "") {
@@ -143,7 +163,10 @@ TEST_F(ServerTest, SeedIsTheRunningGamesUntil110AndTheNextOnesFrom111) {
         return get(s->port(), "/GetGame?k=").body.substr(19, 17);
     };
     std::string current = seedAt(26, 0);
-    EXPECT_EQ(seedAt(110, 0), current);
+    // The last second of the window is one second wide: asked inside it, whatever the start.
+    EXPECT_EQ(insideSecond(110, 0,
+                           [](ServerProcess& s) { return get(s.port(), "/GetGame?k=").body.substr(19, 17); }),
+              current);
     std::string next = seedAt(111, 0);
     EXPECT_NE(next, current);
     EXPECT_EQ(seedAt(140, 0), next);

@@ -84,6 +84,16 @@ TEST_F(LoginTest, TermsAndPrivacyOpenTheirPagesInTheViewer) {
     DesktopPlatform::setBrowserCommand(script);
     installMenuScreens();
     openSignIn();
+    std::string opened;
+    // Each page reached the browser before the next link is tapped: two openers started close
+    // together may write in either order.
+    auto waitForPages = [&](long pages) {
+        for (int i = 0; i < 3000 && std::count(opened.begin(), opened.end(), '\n') < pages; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            opened = testsupport::readAll(record);
+        }
+    };
+    long pages = 0;
     for (const char* link : {"terms", "privacy"}) {
         tapNamed(link);
         ASSERT_TRUE(
@@ -94,11 +104,7 @@ TEST_F(LoginTest, TermsAndPrivacyOpenTheirPagesInTheViewer) {
         ASSERT_NE(bar, nullptr);
         tapNode(bar->getBackButton());
         ASSERT_TRUE(pumpUntil([&] { return shown<GoogleLoginScene>() != nullptr; })) << link;
-    }
-    std::string opened;
-    for (int i = 0; i < 500 && std::count(opened.begin(), opened.end(), '\n') < 2; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        opened = testsupport::readAll(record);
+        waitForPages(++pages);
     }
     const std::string assets = fs::path(std::getenv("LUSTRAX_ASSET_DIR")).lexically_normal().string();
     EXPECT_EQ(opened, fs::absolute(assets + "/Html/help_Legal_TOS.html").lexically_normal().string() + "\n" +
