@@ -14,7 +14,7 @@ file(GLOB_RECURSE LUSTRAX_GAME_SOURCES CONFIGURE_DEPENDS
 if(EMSCRIPTEN)
   # The browser opens links in a tab, shares through the page and notifies through the
   # Notification API (web/platform) instead of a browser program, the pictures folder and libnotify.
-  list(FILTER LUSTRAX_GAME_SOURCES EXCLUDE REGEX "/platform/(BrowserLauncher|SystemNotification|ScreenshotSharing)\\.cpp$")
+  list(FILTER LUSTRAX_GAME_SOURCES EXCLUDE REGEX "/platform/(BrowserLauncher|SystemNotification|ScreenshotSharing|WebViewSurface)\\.cpp$")
   file(GLOB LUSTRAX_WEB_PLATFORM_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/web/platform/*.cpp)
   list(APPEND LUSTRAX_GAME_SOURCES ${LUSTRAX_WEB_PLATFORM_SOURCES})
 endif()

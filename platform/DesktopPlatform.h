@@ -54,6 +54,7 @@ public:
     // Opens an http(s) URL with the browser command. False when refused or not started.
     static bool openUrl(const std::string& url);
     // Opens a help page of the asset folder ("Html/help_Legal_TOS.html") with the browser
-    // command, until the game shows them itself. False when the page is missing or not started.
+    // command (the browser build's web view; the desktop shows them in the game's window).
+    // False when the page is missing or not started.
     static bool openHelpPage(const std::string& page);
 };

@@ -1,9 +1,8 @@
-// The desktop web view: for now the page opens in the user's browser, as the sign-in scene's
-// pages did; the rectangle is kept for a view drawn inside the game's window.
+// The desktop web view: keeps what is shown for the shell and the tests; the surface draws it.
 #include "platform/DesktopWebView.h"
 
 #include "engine/base/Log.h"
-#include "platform/DesktopPlatform.h"
+#include "platform/WebViewSurface.h"
 
 namespace {
 
@@ -25,7 +24,7 @@ void display(int x, int y, int width, int height) {
     s.y = y;
     s.width = width;
     s.height = height;
-    engine::log("Web view at %d,%d %dx%d", x, y, width, height);
+    WebViewSurface::show(x, y, width, height);
 }
 
 void updateURL(const std::string& url) {
@@ -35,7 +34,7 @@ void updateURL(const std::string& url) {
         engine::log("Web view: %s is not a page of the game", url.c_str());
         return;
     }
-    DesktopPlatform::openHelpPage(page);
+    WebViewSurface::load(page);
 }
 
 void remove() {
@@ -43,11 +42,15 @@ void remove() {
     s.shown = false;
     s.url.clear();
     ++s.removals;
+    WebViewSurface::hide();
 }
 
 const State& state() { return current(); }
 
-void reset() { current() = State(); }
+void reset() {
+    WebViewSurface::hide();
+    current() = State();
+}
 
 std::string assetPathOf(const std::string& url) {
     if (url.compare(0, kAssetPrefix.size(), kAssetPrefix) != 0) return "";

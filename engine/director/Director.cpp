@@ -38,12 +38,22 @@ void Director::queueKey(KeyCode key, bool pressed) {
     input_.push_back({false, TouchPhase::Began, 0, {}, key, pressed});
 }
 
+void Director::queueWheel(const Vec2& viewPoint, float steps) {
+    if (steps == 0) return;
+    markRedraw();
+    input_.push_back({false, TouchPhase::Began, 0, viewPoint, KeyCode::None, false, steps});
+}
+
 void Director::dispatchInput() {
     std::vector<QueuedInput> queued;
     queued.swap(input_);
     for (const QueuedInput& in : queued) {
         // Scene changes inside a handler wait for the switch, so the root stays valid.
         RefPtr<Scene> root = running_;
+        if (in.wheelSteps != 0) {
+            if (root) dispatcher_.dispatchWheel(in.point, in.wheelSteps, root.get());
+            continue;
+        }
         if (!in.isTouch) {
             if (root) dispatcher_.dispatchKey(in.key, in.pressed, root.get());
             continue;

@@ -76,6 +76,8 @@ public:
     // View coordinates: origin top-left, y down, in points.
     void queueTouch(TouchPhase phase, int id, const Vec2& viewPoint);
     void queueKey(KeyCode key, bool pressed);
+    // The mouse wheel over a view point: steps up (positive) or down.
+    void queueWheel(const Vec2& viewPoint, float steps);
 
     // -- Screen capture ------------------------------------------------------------------------------
     // After the next drawn frame, writes it as PNG to `fileName` (relative names go under
@@ -107,6 +109,7 @@ private:
         Vec2 point;
         KeyCode key;
         bool pressed;
+        float wheelSteps = 0;  // non-zero: a wheel event at `point`
     };
     struct Capture {
         std::function<void(bool, const std::string&)> done;

@@ -1,6 +1,7 @@
 // Events handed to listeners: touch and keyboard, with propagation control.
 #pragma once
 #include "engine/events/KeyCode.h"
+#include "engine/math/Geometry.h"
 
 namespace engine {
 
@@ -8,7 +9,7 @@ class Node;
 
 class Event {
 public:
-    enum class Type { Touch, Keyboard };
+    enum class Type { Touch, Keyboard, Wheel };
     explicit Event(Type type) : type_(type) {}
     virtual ~Event() = default;
 
@@ -46,6 +47,18 @@ public:
 private:
     KeyCode key_;
     bool pressed_;
+};
+
+// The mouse wheel over a point: steps up (positive) or down (negative), as SDL reports them.
+class EventWheel : public Event {
+public:
+    EventWheel(const Vec2& viewPoint, float steps) : Event(Type::Wheel), view_(viewPoint), steps_(steps) {}
+    const Vec2& getLocationInView() const { return view_; }
+    float getSteps() const { return steps_; }
+
+private:
+    Vec2 view_;
+    float steps_;
 };
 
 }  // namespace engine

@@ -168,4 +168,17 @@ void EventDispatcher::dispatchKey(KeyCode key, bool pressed, Node* root) {
     }
 }
 
+void EventDispatcher::dispatchWheel(const Vec2& viewPoint, float steps, Node* root) {
+    if (!enabled_) return;
+    EventWheel event(viewPoint, steps);
+    for (const auto& entry : orderedListeners(EventListener::Kind::Wheel, root)) {
+        auto* l = static_cast<EventListenerWheel*>(entry.get());
+        if (!l->registered_ || !l->isServing()) continue;
+        RefPtr<Node> keepNode(l->node_);
+        event.setCurrentTarget(l->node_);
+        if (l->onWheel) l->onWheel(&event);
+        if (event.isStopped()) break;
+    }
+}
+
 }  // namespace engine

@@ -34,6 +34,7 @@ public:
     // `root` is the running scene, which gives the scene-graph order.
     void dispatchTouch(TouchPhase phase, Touch* touch, Node* root);
     void dispatchKey(KeyCode key, bool pressed, Node* root);
+    void dispatchWheel(const Vec2& viewPoint, float steps, Node* root);
 
 private:
     void add(EventListener* listener);

@@ -12,5 +12,6 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::create() {
 }
 
 EventListenerKeyboard* EventListenerKeyboard::create() { return autoreleased(new EventListenerKeyboard); }
+EventListenerWheel* EventListenerWheel::create() { return autoreleased(new EventListenerWheel); }
 
 }  // namespace engine

@@ -15,7 +15,7 @@ class Touch;
 
 class EventListener : public Ref {
 public:
-    enum class Kind { TouchOneByOne, Keyboard };
+    enum class Kind { TouchOneByOne, Keyboard, Wheel };
     Kind getKind() const { return kind_; }
 
     void setEnabled(bool enabled) { enabled_ = enabled; }
@@ -74,6 +74,17 @@ public:
 
 protected:
     EventListenerKeyboard() : EventListener(Kind::Keyboard) {}
+};
+
+// The mouse wheel; a handler that takes the steps stops the event's propagation.
+class EventListenerWheel : public EventListener {
+public:
+    static EventListenerWheel* create();
+
+    std::function<void(EventWheel*)> onWheel;
+
+protected:
+    EventListenerWheel() : EventListener(Kind::Wheel) {}
 };
 
 }  // namespace engine

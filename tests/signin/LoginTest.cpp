@@ -6,8 +6,10 @@
 
 #include "SignInFixture.h"
 #include "engine/base/Log.h"
+#include "engine/ui/HtmlView.h"
 #include "net/LoginManager.h"
 #include "platform/DesktopWebView.h"
+#include "platform/WebViewSurface.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/HtmlViewScene.h"
 #include "scenes/LoadingScene.h"
@@ -73,9 +75,8 @@ TEST_F(LoginTest, BothWaysInNeedTheAgreement) {
     EXPECT_EQ(toggle->getSelectedIndex(), 1u);
 }
 
-// Until the game shows them itself, the two pages open in the user's browser from the asset folder.
-// They open in the viewer, whose back leads to the sign-in scene; on the desktop the viewer's
-// web view hands the page to the browser.
+// The two pages open in the viewer, whose back leads to the sign-in scene; on the desktop the
+// viewer's web view shows them inside the game's window, and no browser starts.
 TEST_F(LoginTest, TermsAndPrivacyOpenTheirPagesInTheViewer) {
     const std::string record = data.path() + "/opened.txt";
     const std::string script =
@@ -84,32 +85,26 @@ TEST_F(LoginTest, TermsAndPrivacyOpenTheirPagesInTheViewer) {
     DesktopPlatform::setBrowserCommand(script);
     installMenuScreens();
     openSignIn();
-    std::string opened;
-    // Each page reached the browser before the next link is tapped: two openers started close
-    // together may write in either order.
-    auto waitForPages = [&](long pages) {
-        for (int i = 0; i < 3000 && std::count(opened.begin(), opened.end(), '\n') < pages; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            opened = testsupport::readAll(record);
-        }
-    };
-    long pages = 0;
-    for (const char* link : {"terms", "privacy"}) {
+    const std::pair<const char*, const char*> links[] = {{"terms", "Html/help_Legal_TOS.html"},
+                                                         {"privacy", "Html/help_Legal_Privacy.html"}};
+    for (const auto& [link, page] : links) {
         tapNamed(link);
         ASSERT_TRUE(
             pumpUntil([&] { return shown<HtmlViewScene>() != nullptr && DesktopWebView::state().shown; }));
         EXPECT_EQ(NavigateView::eBack, BACK_LOGIN);
         EXPECT_EQ(alert(), nullptr) << "no agreement is needed to read them";
+        auto* view = dynamic_cast<engine::HtmlView*>(WebViewSurface::view());
+        ASSERT_NE(view, nullptr) << link;
+        EXPECT_EQ(view->getPage(), page);
+        EXPECT_FALSE(view->find("h1").empty()) << link;
         NavigateView* bar = app->findByType<NavigateView>();
         ASSERT_NE(bar, nullptr);
         tapNode(bar->getBackButton());
         ASSERT_TRUE(pumpUntil([&] { return shown<GoogleLoginScene>() != nullptr; })) << link;
-        waitForPages(++pages);
+        EXPECT_EQ(WebViewSurface::view(), nullptr) << link;
     }
-    const std::string assets = fs::path(std::getenv("LUSTRAX_ASSET_DIR")).lexically_normal().string();
-    EXPECT_EQ(opened, fs::absolute(assets + "/Html/help_Legal_TOS.html").lexically_normal().string() + "\n" +
-                          fs::absolute(assets + "/Html/help_Legal_Privacy.html").lexically_normal().string() +
-                          "\n");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(record)) << "the pages are the game's own: no browser";
 }
 
 TEST_F(LoginTest, GuestGetsTheDeviceValuesBackWithTheirLevelUpsAndGoesHome) {

@@ -304,6 +304,16 @@ void SdlApp::handleEvent(const SDL_Event& e) {
             in.source = Input::Source::None;
             break;
 
+        case SDL_MOUSEWHEEL: {
+            if (e.wheel.which == SDL_TOUCH_MOUSEID) break;
+            int mx = 0, my = 0;
+            SDL_GetMouseState(&mx, &my);
+            const float steps =
+                e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -float(e.wheel.y) : float(e.wheel.y);
+            director->queueWheel(windowToView(float(mx), float(my)), steps);
+            break;
+        }
+
         case SDL_FINGERDOWN:
         case SDL_FINGERMOTION:
         case SDL_FINGERUP: {
