@@ -37,6 +37,9 @@ constexpr double kAfterOpening = 1.0;
 constexpr double kBetweenGroups = 0.3;
 // An unreachable server is asked again in the dialog after this long.
 constexpr double kDialogRetry = 5;
+// The server's refusal when one address signs in too often, and the wait it asks for.
+constexpr const char* kBusyRefusal = "Too many sign-ins";
+constexpr double kBusyRetry = 61;
 // The reward clip is tried again after this long when it did not pay.
 constexpr double kClipRetry = 120;
 constexpr int kFirstGoSecond = 26;
@@ -230,6 +233,11 @@ void ScriptedPlayer::handleDialog(SignInDialog* dialog) {
         // The dialog is still open after an answer: refused, or the server is out of reach.
         bDialogSent = false;
         szLastProblem = message;
+        if (message.rfind(kBusyRefusal, 0) == 0) {
+            // Many players from one address: the server asks for a minute's wait.
+            pause(kBusyRetry);
+            return;
+        }
         if (message != DesktopSignIn::kUnreachableText) {
             fail("the sign-in as " + opts.name + " was refused: " + message);
             return;

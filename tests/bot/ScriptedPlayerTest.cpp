@@ -136,6 +136,32 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"unreachable", false, "could not sign in as Taken within 20 s"}),
     [](const ::testing::TestParamInfo<FailureCase>& info) { return std::string(info.param.what); });
 
+// Too many sign-ins from one address is a reason to wait, not to give up.
+TEST_F(ScriptedPlayerTest, WaitsWhenTheServerAsksForAMinute) {
+    server = std::make_unique<lxtest::ServerProcess>(
+        "sqlite:" + data.path() + "/server.sqlite", data.path() + "/server.secret",
+        lxtest::offsetForSecond(40), std::vector<std::string>{"--signins-per-minute", "1"});
+    DesktopPlatform::setConfigUrl(configUrl());
+    app->setWallClock(std::time(nullptr));
+    app->director()->runWithScene(LoadingScene::createScene());
+    // The address's one sign-in of this minute.
+    ASSERT_TRUE(
+        lxtest::parse(lxtest::post(server->port(), "/SignIn", "n=Early&e=e%40example.org&p=password1")).ok());
+    engine::LogCapture log;
+    ScriptedPlayer::Options o = account("Patient", 1);
+    o.signInLimit = 150;
+    ScriptedPlayer bot(o);
+    ASSERT_TRUE(play(bot));
+    EXPECT_EQ(bot.getState(), ScriptedPlayer::State::Failed);
+    EXPECT_NE(bot.getFailure().find("could not sign in as Patient within 150 s: Too many sign-ins"),
+              std::string::npos)
+        << bot.getFailure();
+    int tries = 0;
+    for (const std::string& line : log.lines())
+        tries += line.find("Bot Patient: signing in through the dialog") != std::string::npos;
+    EXPECT_EQ(tries, 3) << "at the start, then after each minute's wait";
+}
+
 struct LivesCase {
     const char* what;
     int gold;
