@@ -230,6 +230,56 @@ TEST_F(BrowserPage, DealsTheBoardTheNativeClientDealsForTheSameGame) {
     EXPECT_TRUE(withinTolerance(d)) << gameLog();
 }
 
+TEST_F(BrowserPage, TheSignInDialogTakesAVirtualKeyboardsTextAndAPhysicalKeyboardsKeysOnce) {
+    ASSERT_NO_FATAL_FAILURE(startServer(40));
+    ASSERT_TRUE(browser_->open(url())) << browser_->error();
+    // A new player's first start shows the tutorial (OK on each of its pages), then the sign-in
+    // scene (purple): the agreement, then Sign in.
+    ASSERT_TRUE(browser_->waitFor(logHas("response:{\"s\":\"OK\",\"CheckUser\""), 30s)) << gameLog();
+    bool signInScene = false;
+    for (auto until = std::chrono::steady_clock::now() + 40s;
+         !signInScene && std::chrono::steady_clock::now() < until; std::this_thread::sleep_for(500ms)) {
+        const desktoptest::Picture shot = browserPicture("sign-in.png");
+        const uint8_t* corner = shot.valid() ? shot.at(20, 20) : nullptr;
+        signInScene = corner && corner[2] > 40 && corner[0] > corner[1];  // purple, not the tutorial's teal
+        if (!signInScene && corner && corner[1] > 40) browser_->click(320, 1030);  // the tutorial's OK
+    }
+    ASSERT_TRUE(signInScene) << gameLog();
+    std::this_thread::sleep_for(1500ms);  // the slide
+    ASSERT_TRUE(browser_->click(484, 770)) << browser_->error();
+    std::this_thread::sleep_for(1500ms);
+    ASSERT_TRUE(browser_->click(320, 904)) << browser_->error();
+    // The dialog opens its first field: the hidden input that calls up a phone's keyboard has the focus.
+    ASSERT_TRUE(browser_->waitFor("return document.activeElement === Module.lxKeyboard;", 10s)) << gameLog();
+
+    // What a virtual keyboard sends: input events with no key behind them, and its backspace.
+    auto virtualKeyboard = [this](const std::string& text) {
+        return browser_->run("const field = Module.lxKeyboard; for (const c of " + jsString(text) +
+                             ") { field.value = ' ' + c; field.dispatchEvent(new InputEvent('input', "
+                             "{data: c, inputType: 'insertText'})); } return true;");
+    };
+    EXPECT_EQ(virtualKeyboard("Kim Keyx"), "true");
+    EXPECT_EQ(browser_->run("const field = Module.lxKeyboard; field.value = ''; field.dispatchEvent(new "
+                            "InputEvent('input', {inputType: 'deleteContentBackward'})); return true;"),
+              "true");
+    // A physical keyboard's keys, which SDL reads itself; Enter goes on to the next field.
+    // (A moment after each Enter, as a person types: the next field opens in the next frame.)
+    ASSERT_TRUE(browser_->pressKeys("\ue007")) << browser_->error();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(browser_->pressKeys("kim@example.org")) << browser_->error();
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(browser_->pressKeys("\ue007")) << browser_->error();
+    std::this_thread::sleep_for(500ms);
+    EXPECT_EQ(virtualKeyboard("kims password"), "true");
+    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(browser_->pressKeys("\ue007")) << browser_->error();  // Enter in the password signs in
+
+    EXPECT_TRUE(browser_->waitFor(logHas("Google+ Login Success, Signing up now: Username-Kim Key, "
+                                         "Email-kim@example.org,"),
+                                  20s))
+        << gameLog();
+}
+
 TEST_F(BrowserPage, TheBrowsersBotAndANativeBotPlayOneGameAndSeeTheSameInstantLeaderboard) {
     // Cycle second 70: time for both to start, make their accounts and join (until 107); the game
     // ends at 109 and its results come at 130, a minute from here.

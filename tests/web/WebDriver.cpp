@@ -190,6 +190,29 @@ std::string WebDriver::screenshot() {
     return fromBase64(text.substr(1, text.size() - 2));  // a JSON string of base64 digits
 }
 
+bool WebDriver::click(int x, int y) {
+    const std::string at = "\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y);
+    return !value(call("POST", "/session/" + session_ + "/actions",
+                       "{\"actions\":[{\"type\":\"pointer\",\"id\":\"mouse\",\"parameters\":{\"pointerType\":"
+                       "\"mouse\"},\"actions\":[{\"type\":\"pointerMove\",\"duration\":0," +
+                           at +
+                           "},{\"type\":\"pointerDown\",\"button\":0},{\"type\":\"pause\",\"duration\":100},"
+                           "{\"type\":\"pointerUp\",\"button\":0}]}]}"))
+                .empty();
+}
+
+bool WebDriver::pressKeys(const std::string& text) {
+    rapidjson::Document active;
+    active.Parse(value(call("GET", "/session/" + session_ + "/element/active")).c_str());
+    if (!active.IsObject() || active.MemberBegin() == active.MemberEnd() ||
+        !active.MemberBegin()->value.IsString())
+        return false;
+    const std::string element = active.MemberBegin()->value.GetString();
+    return !value(call("POST", "/session/" + session_ + "/element/" + element + "/value",
+                       "{\"text\":" + jsonString(text) + "}"))
+                .empty();
+}
+
 bool WebDriver::waitFor(const std::string& script, std::chrono::milliseconds limit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {

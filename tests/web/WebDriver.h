@@ -30,6 +30,12 @@ public:
     // The page's visible area as PNG bytes ("" on failure).
     std::string screenshot();
 
+    // A click of the mouse at a point of the page (CSS pixels from its top left).
+    bool click(int x, int y);
+    // Keys pressed on a physical keyboard into the focused element (WebDriver's key codes:
+    // "\ue007" is Enter).
+    bool pressKeys(const std::string& text);
+
     // Runs `script` every 100 ms until it returns true or `limit` passes.
     bool waitFor(const std::string& script, std::chrono::milliseconds limit);
 

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "engine/backend/web/WebKeyboard.h"
 #include "engine/base/Log.h"
 
 namespace engine {
@@ -17,7 +18,11 @@ constexpr unsigned long long kFramesPerReport = 600;  // about ten seconds at 60
 
 double WebApp::pageMillis() { return emscripten_get_now(); }
 
-bool WebApp::open(const WindowConfig& config, std::string* error) { return sdl_.open(config, error); }
+bool WebApp::open(const WindowConfig& config, std::string* error) {
+    if (!sdl_.open(config, error)) return false;
+    installWebKeyboard();
+    return true;
+}
 
 void WebApp::start(std::function<void()> firstFrame) {
     firstFrame_ = std::move(firstFrame);
