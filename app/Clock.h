@@ -8,3 +8,7 @@ std::tm localTimeOf(std::time_t when);
 
 void seedRandom(long seed);
 long randomNumber();  // lrand48: 0 .. 2^31-1
+// Hands over the generator's state (as nrand48 takes it, so a game draws the numbers lrand48 would
+// have drawn) and moves the generator on to an unrelated state, so that the next game's numbers
+// are not this game's again.
+void takeRandomState(unsigned short state[3]);

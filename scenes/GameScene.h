@@ -10,6 +10,7 @@
 //   GameSceneHint.cpp     solution search, repair, hint timer and markers
 //   GameSceneHud.cpp      scene build, background, bars, labels, timer, back key
 //   GameSceneScore.cpp    the score counter, "+N" over each crush, the no-seed notice
+//   GameSceneInputs.cpp   the game's inputs: recorded while playing, or taken from a replay
 #pragma once
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "game/Gem.h"
 #include "game/GemTypes.h"
 #include "game/Matrix.h"
+#include "game/replay/ReplayStream.h"
 #include "ui/AlertView.h"
 
 namespace engine {
@@ -40,6 +42,10 @@ class GameScene : public engine::Layer, public AlertViewProtocol {
 public:
     static engine::Scene* createScene();
     static GameScene* create();
+    // A game that takes its inputs from `stream` instead of the player and the clock: touches come
+    // through replayTouch, the clock's seconds from the wall clock its driver sets
+    // (replay/ReplayGame.h); it does not leave for another scene at its end.
+    static GameScene* createReplay(const ReplayStream& stream);
     bool init() override;
     void onEnter() override;
     void onExit() override;
@@ -131,6 +137,29 @@ public:
     void showHint();
     void hideHint();
 
+    // -- inputs (GameSceneInputs.cpp)
+    void beginInputs();
+    void inputFrame(float dt);
+    void onGameSecond(int cycleSecond);
+    // A touch of the stream, in the frame about to run.
+    void replayTouch(const ReplayTouch& touch);
+    // A player's touch: kept in the stream to 1/16 of a design pixel, and acted on as kept.
+    void recordTouch(const engine::Vec2& worldPoint);
+    void keepLastGameInputs();
+    // The game's own random numbers: lrand48's sequence from the device generator's state at the
+    // start (ReplayStream::deviceRandom).
+    long gameRandom();
+    // Tests: the game's numbers from here on are those of srand48(seed); lrand48().
+    void seedGameRandom(long seed);
+    // What this game has recorded so far (live), or the stream it replays.
+    const ReplayStream& getInputs() const { return mInputs; }
+    // Frames the scene's scheduler has run.
+    unsigned getFrames() const { return nFrame; }
+    bool isGameOver() const { return bGameOver; }
+    bool isReplaying() const { return bReplaying; }
+    // The inputs of the last game that ended live (for the replay sent after its score).
+    static const ReplayStream& lastGameInputs();
+
     // -- read access for tests and tools
     Gem* gemAt(int x, int y) const { return inBoard(x, y) ? arrGem[x][y] : nullptr; }
     int getScore() const { return nScore; }
@@ -207,4 +236,10 @@ private:
     engine::Label* lblNoSeed = nullptr;
     int nScoreOnLabel = 0;
     int nScoreAtLastCrush = 0;
+
+    bool bReplaying = false;
+    ReplayStream mInputs;
+    unsigned nFrame = 0;
+    unsigned short xRandom[3] = {0, 0, 0};
+    long long nTickSecond = 0;  // the corrected second of the last timer tick
 };

@@ -43,8 +43,8 @@ void GameScene::initGame() {
     bHintShown = false;
     nScore = 0;
     nGem = 0;
-    GAMETIME->update();
-    nEndSecond = GAMETIME->nCorrectedSecond + (GAME_END_SECOND - GAMETIME->nCycleTime);
+    // From the second the inputs began with, which a replay has too.
+    nEndSecond = mInputs.startSecond + (GAME_END_SECOND - GameTime::cyclePosition(mInputs.startSecond));
     nEnergy = 0;
     bBonusMode = false;
     nPendingEffects = 0;
@@ -55,7 +55,7 @@ void GameScene::initGame() {
     // The timer runs from the build, not from the end of the deal, so that the end second is
     // never late, whatever the deal is doing then.
     engine::log("timeThread");
-    SecondTick::start(this, [this](int cycleSecond) { timeThread(cycleSecond); });
+    SecondTick::start(this, [this](int cycleSecond) { onGameSecond(cycleSecond); });
 
     getZigZagGemMat();
     nArrangedGems = 0;
@@ -77,7 +77,7 @@ void GameScene::arrangeGemThread(float) {
         color = board->vColors[nArrangedGems];
     } else {
         // Not the board every other player has: this game cannot count.
-        color = static_cast<GemColor>(randomNumber() % 5);
+        color = static_cast<GemColor>(gameRandom() % 5);
         bSharedBoard = false;
         showNoSeedNotice();
     }
@@ -100,7 +100,7 @@ void GameScene::startGame() {
     if (!g_vPowerUp.empty()) {
         int n = static_cast<int>(g_vPowerUp.size());
         for (int i = 0; i < n; i++) {
-            int j = static_cast<int>(randomNumber() % n);
+            int j = static_cast<int>(gameRandom() % n);
             swap(g_vPowerUp[i], g_vPowerUp[j]);
         }
         engine::log("powerupThread");
@@ -135,7 +135,7 @@ void GameScene::collapseAndRefill() {
             nGem += count;
             for (int i = 0; i < count; i++) {
                 int y = 8 - count + i;
-                GemColor color = static_cast<GemColor>(randomNumber() % 5);
+                GemColor color = static_cast<GemColor>(gameRandom() % 5);
                 Gem* gem = Gem::createGem(this, x, y, color, true, 1);
                 arrGem[x][y] = gem;
                 gem->moveToMyPos();

@@ -46,7 +46,7 @@ void GameScene::checkSolution() {
 
 bool GameScene::repairPass() {
     std::vector<Matrix> a, b;
-    int parity = static_cast<int>(randomNumber() % 2);
+    int parity = static_cast<int>(gameRandom() % 2);
     for (int x = parity; x < 7; x += 2) {
         a.clear();
         for (int y = 0; y < 8; y++) {
@@ -54,14 +54,14 @@ bool GameScene::repairPass() {
             if (gem && gem->getType() == TYPE_NORMAL && gem->getStatus() == STATUS_NORMAL)
                 a.push_back(Matrix(x, y));
             if (a.empty()) continue;
-            Matrix c = a[randomNumber() % a.size()];
+            Matrix c = a[gameRandom() % a.size()];
             b.push_back(c);
             int counts[5] = {0, 0, 0, 0, 0};
             for (const Matrix& d : matDirect) {
                 int nx = c.x + d.x, ny = c.y + d.y;
                 if (isInPlay(nx, ny)) counts[arrGem[nx][ny]->getGemColor()] += 1;
             }
-            int random = static_cast<int>(randomNumber() % 5);
+            int random = static_cast<int>(gameRandom() % 5);
             arrGem[c.x][c.y]->changeColor(static_cast<GemColor>(repairColor(counts, random)));
         }
     }

@@ -70,6 +70,8 @@ GameScene::~GameScene() = default;
 bool GameScene::init() {
     if (!engine::Layer::init()) return false;
     SCENEID = SCENE_GAME;
+    // First, so that the inputs' frame count runs before every other tick of the scene.
+    beginInputs();
     createGUI();
     initGame();
     return true;
@@ -222,6 +224,8 @@ void GameScene::timeThread(int cycleSecond) {
         ResultScene::nScore = nScore;
         ResultScene::nGem = nGem;
         ResultScene::bUnsharedBoard = !bSharedBoard;
+        if (bReplaying) return;  // the replay's driver reads the result
+        keepLastGameInputs();
         engine::Director::getInstance()->replaceScene(
             engine::TransitionSlideInR::create(0.5f, ResultScene::createScene()));
     } else if (s > 99) {

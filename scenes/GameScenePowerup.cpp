@@ -51,7 +51,7 @@ void GameScene::addPowerUp(GemPowerUp kind) {
     std::vector<Matrix> candidates;
     for (int x = 0; x < 7; x++)
         for (int y = 0; y < 8; y++) candidates.push_back(Matrix(x, y));
-    for (int i = 0; i < BOARD_CELLS; i++) swap(candidates[i], candidates[randomNumber() % BOARD_CELLS]);
+    for (int i = 0; i < BOARD_CELLS; i++) swap(candidates[i], candidates[gameRandom() % BOARD_CELLS]);
 
     auto spot = findPowerupSpot(
         candidates, [this](int x, int y) { return inArea(&vSolution, x, y); },
@@ -144,8 +144,8 @@ void GameScene::colorSplashEffect(std::vector<Matrix>* list, Gem* gem) {
     if (anyFree) {
         int cx, cy;
         do {
-            cx = static_cast<int>(randomNumber() % 7);
-            cy = static_cast<int>(randomNumber() % 8);
+            cx = static_cast<int>(gameRandom() % 7);
+            cy = static_cast<int>(gameRandom() % 8);
         } while (excluded(cx, cy));
         for (const Matrix& m : colorSplashCells(cx, cy, excluded)) {
             Gem* target = arrGem[m.x][m.y];
@@ -196,7 +196,7 @@ void GameScene::blackHoleEffect(std::vector<Matrix>* list, Gem* gem) {
         auto* copy = sprite(copyName, at.x, at.y, this, 11, 3);
         char hand[64];
         snprintf(hand, sizeof hand, "Images/Game/Effect/blackHole_hand%d",
-                 static_cast<int>(randomNumber() % 2) + 1);
+                 static_cast<int>(gameRandom() % 2) + 1);
         engine::Size copySize = copy->getContentSize();
         auto* handSprite = sprite(hand, copySize.width / 2, copySize.height / 2, copy, 1, 5);
         handSprite->runAction(engine::RotateTo::create(0.1f, towardsHole));
@@ -205,7 +205,7 @@ void GameScene::blackHoleEffect(std::vector<Matrix>* list, Gem* gem) {
 
         char arm[64];
         snprintf(arm, sizeof arm, "Images/Game/Effect/blackHole_arm%d",
-                 static_cast<int>(randomNumber() % 2) + 1);
+                 static_cast<int>(gameRandom() % 2) + 1);
         auto* armSprite = sprite(arm, hole.x, hole.y, this, 10, 3);
         armSprite->setAnchorPoint(engine::Vec2(0.5f, 0));
         armSprite->setRotation(180.0f + towardsHole);
@@ -240,7 +240,7 @@ void GameScene::sortEffect(Gem* gem) {
         return;
     }
     {
-        int r = static_cast<int>(randomNumber() % (rows - 8));
+        int r = static_cast<int>(gameRandom() % (rows - 8));
         for (int x = 0; x < 7; x++)
             for (int y = 0; y < 8; y++) {
                 const std::vector<int>& row = g_nSuperCube[r + x];

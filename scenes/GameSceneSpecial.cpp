@@ -43,10 +43,10 @@ void GameScene::updateGemEnergy(int value) {
 }
 
 void GameScene::addSpecial() {
-    GemSpecial kind = static_cast<GemSpecial>(randomNumber() % 2);
+    GemSpecial kind = static_cast<GemSpecial>(gameRandom() % 2);
     for (int i = 0; i < kSpecialDraws; i++) {
-        int x = static_cast<int>(randomNumber() % 7);
-        int y = static_cast<int>(randomNumber() % 8);
+        int x = static_cast<int>(gameRandom() % 7);
+        int y = static_cast<int>(gameRandom() % 8);
         if (inArea(&vSolution, x, y) || !isInPlay(x, y)) continue;
         placeSpecialAt(x, y, kind);
         break;
@@ -143,17 +143,14 @@ void GameScene::showSpecialEffect(int x, int y, GemSpecial kind) {
 }
 
 namespace {
-// Combos count seconds of the corrected clock, so that they tick over at the same instant for
-// every player, as the game timer does.
-int correctedSecondOfMinute() {
-    GAMETIME->update();
-    return static_cast<int>(((GAMETIME->nCorrectedSecond % 60) + 60) % 60);
-}
+// Combos count seconds of the corrected clock as of the game's last timer tick: they tick over at
+// the same instant for every player, and a replay of the game's inputs counts them the same.
+int secondOfMinute(long long correctedSecond) { return static_cast<int>(((correctedSecond % 60) + 60) % 60); }
 }  // namespace
 
 void GameScene::detectBonusMode() {
     if (!bBonusMode) {
-        int sec = correctedSecondOfMinute();
+        int sec = secondOfMinute(nTickSecond);
         int now = sec == 0 ? 60 : sec;
         if (now - nLastCrushSecond > 1) nCombo = 0;
         nCombo += 1;
@@ -162,7 +159,7 @@ void GameScene::detectBonusMode() {
     char sound[64];
     snprintf(sound, sizeof sound, "Sound/gem_crush_%d.mp3", nCombo);
     playEffect(sound);
-    nLastCrushSecond = correctedSecondOfMinute();
+    nLastCrushSecond = secondOfMinute(nTickSecond);
 }
 
 void GameScene::showFlame() {

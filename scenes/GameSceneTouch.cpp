@@ -29,8 +29,9 @@ void GameScene::removeTouchListener() {
 }
 
 bool GameScene::onTouchBegan(engine::Touch* touch, engine::Event*) {
-    if (!bRunning) return true;
-    touchAt(engine::Node::convertViewToWorld(touch->getLocationInView()));
+    // A replay takes its touches from the stream only.
+    if (!bRunning || bReplaying) return true;
+    recordTouch(engine::Node::convertViewToWorld(touch->getLocationInView()));
     return true;
 }
 

@@ -159,7 +159,7 @@ TEST_P(CollapseTest, RowsTwoAndFiveOfAColumnExplode) {
 
     seedRandom(4242);
     long first = lrand48() % 5, second = lrand48() % 5;
-    seedRandom(4242);
+    game->seedGameRandom(4242);
     game->explodResult(EXPLODE_NORMAL, false);
 
     EXPECT_EQ(gem(2, 2), above[0]);
@@ -412,7 +412,7 @@ TEST_F(ComboTest, CrushesAtMostOneClockSecondApartCountUp) {
     };
     const Case cases[] = {
         {"10 11 11 12", {{1, 10}, {1, 11}, {1, 11}, {1, 12}}, 4},
-        {"12 then 14 restarts", {{1, 10}, {1, 11}, {1, 12}, {1, 14}}, 1},
+        {"12 then 14 restarts", {{0, 10}, {0, 11}, {0, 12}, {0, 14}}, 1},
         {"59 then 0", {{0, 58}, {0, 59}, {1, 0}}, 3},
         {"0 then 0 restarts", {{1, 0}, {1, 0}}, 1},
     };
@@ -420,7 +420,9 @@ TEST_F(ComboTest, CrushesAtMostOneClockSecondApartCountUp) {
     for (const Case& c : cases) {
         game->disableResult(false);  // combo to 0 (vFound is empty)
         for (auto [minute, second] : c.crushes) {
+            // The combo counts the seconds of the game's timer ticks: let the tick come.
             app->setWallClock(localSecond(minute, second));
+            step();
             game->detectBonusMode();
         }
         EXPECT_EQ(game->getCombo(), c.combo) << c.name;
@@ -708,7 +710,7 @@ TEST_F(RepairTest, ABoardWithoutMovesGetsOneAndSpareGemsAreNotRepainted) {
         spared[4]->moveToMyPos();
         int colors[5];
         for (int i = 0; i < 5; i++) colors[i] = spared[i]->getGemColor();
-        seedRandom(seed);
+        game->seedGameRandom(seed);
         game->checkSolution();
         EXPECT_TRUE(legalGroup(game, game->getSolution())) << seed;
         for (const Matrix& m : game->getSolution()) EXPECT_TRUE(game->isInPlay(m.x, m.y)) << seed;
