@@ -13,7 +13,7 @@ const char* const API_NAMES[API_COUNT] = {
     "CheckUser",           "NewUser",           "GetGame",        "SetTagline",       "SetProfileImage",
     "AddFriendByName",     "RemoveFriend",      "GetFriends",     "GetFriendData",    "GetLeaderboardExtras",
     "AddTaglineBanByName", "GetTaglineBanData", "GetTaglineBans", "RemoveTaglineBan", "ReportPlayer",
-    "PostScore",           "GetResults",
+    "PostScore",           "GetResults",        "PostReplay",
 };
 
 std::string getApi(const std::string& name) {

@@ -10,7 +10,7 @@
 
 // The client protocol number sent as "v".
 constexpr int CLIENT_VERSION = 17;
-constexpr int API_COUNT = 17;
+constexpr int API_COUNT = 18;  // the game's seventeen and PostReplay
 // The operation names in the order the configuration is read.
 extern const char* const API_NAMES[API_COUNT];
 

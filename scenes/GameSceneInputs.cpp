@@ -74,6 +74,7 @@ void GameScene::beginInputs() {
             mInputs.powerups[kind] = static_cast<std::uint16_t>(std::clamp(ME->nPowerup[kind], 0, 0xffff));
         GAMETIME->update();
         mInputs.startSecond = GAMETIME->nCorrectedSecond;
+        mInputs.playerName = ME->szName.substr(0, ReplayLimits::MAX_NAME_BYTES);
     }
     for (int i = 0; i < 3; ++i) xRandom[i] = mInputs.deviceRandom[i];
     nTickSecond = mInputs.startSecond;

@@ -21,6 +21,7 @@
 #include "popups/ShopPopup.h"
 #include "popups/social/OptionsPopup.h"
 #include "scenes/GameScene.h"
+#include "scenes/ReplayPoster.h"
 #include "scenes/ResultRules.h"
 #include "scenes/ScorePoster.h"
 #include "ui/AlertView.h"
@@ -136,6 +137,8 @@ void ResultScene::creditAndPost(int gameScore) {
     JNITool::gojava(kBridgeClassPath, "submitScore", "", nScore, 0);
     ScorePoster::post(urlPostScore(), bodyPostScore(ME->szName, clientKey(), ME->szCountry, ME->szTagline,
                                                     nScore, nGem, ME->nLeague));
+    // The game's inputs follow the score, for the server to play the game again.
+    ReplayPoster::postAfterScore(GameScene::lastGameInputs(), nBonus, clientKey());
     bPosting = true;
     // The notice of a score that never arrived shows as soon as the posting gives up.
     schedule([this](float) { updateNotice(); }, "postNotice", 0.1f);

@@ -88,7 +88,8 @@ bool readHeader(Reader& r, ReplayStream& s, std::string* error) {
     std::uint64_t width, height, levelBonus;
     std::int64_t game, startSecond;
     if (!r.varint(width) || !r.varint(height) || !r.signedVarint(game) || !r.text(s.boardSeed, SEED_DIGITS) ||
-        !r.signedVarint(startSecond) || !r.varint(levelBonus))
+        !r.text(s.playerName, ReplayLimits::MAX_NAME_BYTES) || !r.signedVarint(startSecond) ||
+        !r.varint(levelBonus))
         return fail(error, "the header is cut short");
     if (width < 64 || width > 8192 || height < 64 || height > 8192)
         return fail(error, "the screen size is not a phone's");
@@ -191,6 +192,8 @@ std::string encodeReplay(const ReplayStream& s) {
     putVarint(body, zigzag(s.game));
     putVarint(body, s.boardSeed.size());
     body += s.boardSeed;
+    putVarint(body, s.playerName.size());
+    body += s.playerName;
     putVarint(body, zigzag(s.startSecond));
     putVarint(body, s.levelBonus);
     for (std::uint16_t part : s.deviceRandom) putVarint(body, part);

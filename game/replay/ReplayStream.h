@@ -37,6 +37,7 @@ struct ReplayStream {
     std::uint16_t width = 640, height = 1136;        // the visible size the game ran at
     std::int64_t game = -1;                          // the server's game number; -1 when not known
     std::string boardSeed;                           // the 17 digits dealt; "" for a random board
+    std::string playerName;                          // who played it
     std::uint16_t deviceRandom[3] = {0x330e, 0, 0};  // the game's own random generator at the start
     std::uint16_t powerups[4] = {0, 0, 0, 0};        // the stock of each kind at the start
     std::int64_t startSecond = 0;                    // the corrected second count at the scene's build
@@ -59,6 +60,7 @@ struct ReplayLimits {
     static constexpr std::size_t MAX_TOUCHES = 6'000;  // 50 a second, far above any thumb
     static constexpr std::size_t MAX_SECONDS = 130;
     static constexpr int MAX_LEVEL_BONUS = 20;
+    static constexpr std::size_t MAX_NAME_BYTES = 64;
 };
 
 std::string encodeReplay(const ReplayStream& stream);

@@ -5,6 +5,8 @@
 // league rule
 #include "server/src/Api.h"
 
+#include <sodium.h>
+
 #include <algorithm>
 #include <numeric>
 #include <optional>
@@ -106,6 +108,8 @@ const std::vector<Api::Route>& Api::routes() {
          {false, K::Required, true, true},
          [](Api& a, Call& c) { return a.postScore(c); }},
         {"GetResults", "GET", open, [](Api& a, Call& c) { return a.getResults(c); }},
+        // A posted score's game inputs, for the verifier.
+        {"PostReplay", "POST", change, [](Api& a, Call& c) { return a.postReplay(c); }},
         // The desktop sign-in endpoint.
         {"SignIn", "POST", open, [](Api& a, Call& c) { return a.signIn(c); }},
         {"SignOut", "POST", open, [](Api& a, Call& c) { return a.signOut(c); }},
@@ -661,6 +665,34 @@ ApiResponse Api::postScore(Call& call) {
     ApiResponse later;
     later.pending = std::move(pending);
     return later;
+}
+
+// ---- PostReplay -----------------------------------------------------------------------------
+
+// POST with the form k, g (the game number) and r (the game's recorded inputs in base64): kept
+// beside the player's posted score of that game until lustrax-verify has played it again. The
+// stream is the game's own format; the server only keeps it.
+ApiResponse Api::postReplay(Call& call) {
+    if (!options_.replays) return refuse("Replays are not kept on this server.", 200, "Closed");
+    auto game = parseInt(call.get("g"));
+    if (!game) return refuse("The game number must be a whole number.");
+    const std::string_view text = call.get("r");
+    std::string stream(text.size() / 4 * 3 + 3, '\0');
+    size_t length = 0;
+    if (text.empty() ||
+        sodium_base642bin(reinterpret_cast<unsigned char*>(stream.data()), stream.size(), text.data(),
+                          text.size(), nullptr, &length, nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
+        return refuse("The replay is not in base64.");
+    stream.resize(length);
+    switch (options_.replays->put(call.me().id, *game, stream, call.nowMs)) {
+        case ReplayPut::NoScore:
+            return refuse("There is no score of yours for that game.", 200, "NoScore");
+        case ReplayPut::Duplicate:
+            return refuse("The replay of this game was already posted.", 200, "Duplicate");
+        case ReplayPut::Kept:
+            break;
+    }
+    return ok(JsonObject().str("s", "OK").done());
 }
 
 ApiResponse Api::getResults(Call& call) {

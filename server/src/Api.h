@@ -17,6 +17,7 @@
 #include "server/src/ReplyCache.h"
 #include "server/src/ScoreWriter.h"
 #include "server/src/WorkPool.h"
+#include "server/storage/ReplayStore.h"
 #include "server/storage/Storage.h"
 
 namespace lustrax::server {
@@ -38,6 +39,8 @@ struct ApiOptions {
     // many sign-ins waiting; one more is answered 503 at once.
     int hashThreads = 0;
     std::size_t hashQueue = 0;  // 0: 8 per hashing thread
+    // Where PostReplay keeps the games' recorded inputs for lustrax-verify; none: refused.
+    ReplayStore* replays = nullptr;
 };
 
 struct ApiRequest {
@@ -137,6 +140,7 @@ private:
     ApiResponse leaderboardExtras(Call& call);
     ApiResponse reportPlayer(Call& call);
     ApiResponse postScore(Call& call);
+    ApiResponse postReplay(Call& call);
     ApiResponse getResults(Call& call);
     ApiResponse submitScore(Call& call);
     ApiResponse getAllTimeBoard(Call& call);

@@ -132,6 +132,16 @@ private:
         parser_->body_limit(static_cast<std::uint64_t>(srv_.opt.bodyLimit));
         deadline_ = SteadyClock::now() + std::chrono::milliseconds(srv_.opt.readTimeoutMs);
         reading_ = true;
+        http::async_read_header(socket_, buffer_, *parser_,
+                                beast::bind_front_handler(&Session::onHeader, shared_from_this()));
+    }
+
+    // The header is in: an operation with a body limit of its own gets it before the body.
+    void onHeader(beast::error_code ec, std::size_t n) {
+        if (ec || parser_->is_done()) return onRead(ec, n);
+        std::string_view target(parser_->get().target().data(), parser_->get().target().size());
+        if (target.substr(0, target.find('?')) == "/PostReplay")
+            parser_->body_limit(static_cast<std::uint64_t>(srv_.opt.replayBodyLimit));
         http::async_read(socket_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::onRead, shared_from_this()));
     }

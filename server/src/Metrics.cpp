@@ -69,6 +69,7 @@ std::string Metrics::render() const {
     out += "# HELP lustrax_connections_rejected_total Connections closed at once for a connection limit.\n";
     out += "# TYPE lustrax_connections_rejected_total counter\n";
     out += "lustrax_connections_rejected_total " + std::to_string(rejected_.load()) + "\n";
+    for (const auto& section : sections_) out += section();
     return out;
 }
 

@@ -3,13 +3,15 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace lustrax::server {
 
 // The operations the metrics tell apart; the last one gathers everything else.
-inline constexpr std::array<std::string_view, 26> METRIC_OPS = {"CheckUser",
+inline constexpr std::array<std::string_view, 27> METRIC_OPS = {"CheckUser",
                                                                 "NewUser",
                                                                 "GetGame",
                                                                 "SetTagline",
@@ -26,6 +28,7 @@ inline constexpr std::array<std::string_view, 26> METRIC_OPS = {"CheckUser",
                                                                 "ReportPlayer",
                                                                 "PostScore",
                                                                 "GetResults",
+                                                                "PostReplay",
                                                                 "SignIn",
                                                                 "SignOut",
                                                                 "SubmitScore",
@@ -49,6 +52,8 @@ public:
     void connectionClosed() { --open_; }
     void connectionRejected() { ++rejected_; }
     std::string render() const;
+    // More figures for the page, rendered with it (the verifier's, from the database).
+    void addSection(std::function<std::string()> render) { sections_.push_back(std::move(render)); }
 
 private:
     static constexpr std::array<double, 12> BUCKETS = {0.0005, 0.001, 0.0025, 0.005, 0.01, 0.025,
@@ -62,6 +67,7 @@ private:
     std::atomic<std::int64_t> open_{0};
     std::atomic<std::uint64_t> accepted_{0};
     std::atomic<std::uint64_t> rejected_{0};
+    std::vector<std::function<std::string()>> sections_;  // set before serving
 };
 
 }  // namespace lustrax::server

@@ -19,6 +19,7 @@
 #include "server/src/HttpServer.h"
 #include "server/src/Log.h"
 #include "server/src/Metrics.h"
+#include "server/src/ReplayMetrics.h"
 
 using namespace lustrax::server;
 
@@ -284,6 +285,13 @@ int main(int argc, char** argv) {
         apiOptions.replyCacheMs = s.replyCacheMs;
         apiOptions.hashThreads = static_cast<int>(s.hashThreads);
         apiOptions.hashQueue = static_cast<std::size_t>(s.hashQueue);
+        // The games' replays, beside the scores, for lustrax-verify.
+        std::unique_ptr<ReplayStore> replays;
+        if (s.db.rfind("sqlite:", 0) == 0) {
+            replays = openReplayStore(s.db);
+            apiOptions.replays = replays.get();
+            metrics.addSection([store = replays.get()] { return renderReplayFigures(*store); });
+        }
         Clock clock(s.clockOffsetMs);
         Api api(*storage, secret, clock, apiOptions);
         std::optional<StaticFiles> page;

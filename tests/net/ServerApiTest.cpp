@@ -74,20 +74,22 @@ TEST_F(ApiTable, UnknownOrEmptyOperationGivesEmptyUrl) {
     EXPECT_EQ(urlGetFriends("k"), "?k=k");
 }
 
-TEST_F(ApiTable, ConfigurationFillsAllSeventeenOperations) {
+TEST_F(ApiTable, ConfigurationFillsTheGamesOperationsAndPostReplay) {
     g_mApi["Stale"] = {"http://old"};
     rapidjson::Document config = parseToJson(
         R"({"s":"OK","CheckUser":["http://a/CheckUser","http://b/CheckUser"],"GetGame":"http://a/GetGame",)"
-        R"("PostScore":[],"GetResults":[1,"http://a/GetResults"],"SignIn":["http://a/SignIn"]})");
+        R"("PostScore":[],"GetResults":[1,"http://a/GetResults"],"SignIn":["http://a/SignIn"],)"
+        R"("PostReplay":["http://a/PostReplay"]})");
     ASSERT_TRUE(isOkReply(config));
     fillApiTable(config);
-    EXPECT_EQ(g_mApi.size(), 17u);
+    EXPECT_EQ(g_mApi.size(), 18u);
     EXPECT_EQ(g_mApi.count("Stale"), 0u);
     EXPECT_EQ(g_mApi["CheckUser"], (std::vector<std::string>{"http://a/CheckUser", "http://b/CheckUser"}));
     EXPECT_TRUE(g_mApi["GetGame"].empty()) << "a single string is not a list";
     EXPECT_TRUE(g_mApi["PostScore"].empty());
     EXPECT_TRUE(g_mApi["NewUser"].empty()) << "missing member";
     EXPECT_EQ(g_mApi["GetResults"], (std::vector<std::string>{"http://a/GetResults"}));
+    EXPECT_EQ(g_mApi["PostReplay"], (std::vector<std::string>{"http://a/PostReplay"}));
     for (const char* name : API_NAMES) EXPECT_EQ(g_mApi.count(name), 1u) << name;
 }
 

@@ -19,6 +19,7 @@ ReplayStream sample() {
     s.height = 1920;
     s.game = 14'723'456;
     s.boardSeed = "31415926535897932";
+    s.playerName = "Zo\xc3\xab";
     s.deviceRandom[0] = 0xfedc;
     s.deviceRandom[2] = 0xba98;
     s.powerups[0] = 3;

@@ -1,0 +1,45 @@
+// ReplayPoster: sends the inputs of the game just played ("PostReplay") once its score has
+// arrived, so that the server can play the game again and check the score. The key and the game
+// number tie the stream to the posted score; the stream carries the level bonus the score got.
+// A transport failure is tried again twice; a refusal ends it. Like the score poster it outlives
+// the result scene.
+#pragma once
+#include <string>
+
+#include "engine/base/Ref.h"
+#include "game/replay/ReplayStream.h"
+
+class ReplayPoster : public engine::Ref {
+public:
+    enum class State { WaitingForScore, Sending, Arrived, Dropped };
+    static constexpr int MAX_ATTEMPTS = 3;
+    static constexpr float CHECK_SECONDS = 0.5f;
+
+    // Posts `inputs` (with `levelBonus`) after the latest score posting has arrived; nothing when
+    // the stream is empty or that posting fails.
+    static ReplayPoster* postAfterScore(const ReplayStream& inputs, int levelBonus,
+                                        const std::string& clientKey);
+    static ReplayPoster* latest();
+    static void reset();
+
+    // The game a stream belongs to, from the corrected second its game scene was built in.
+    static long long gameNumberOf(const ReplayStream& inputs);
+    // The form body: k, g and r (the wire form in base64).
+    static std::string body(const std::string& clientKey, long long game, const std::string& wire);
+
+    State getState() const { return eState; }
+    void callback(std::string reply);
+
+protected:
+    ReplayPoster() = default;
+    ~ReplayPoster() override;
+
+private:
+    void waitForScore();
+    void send();
+    void later(float seconds, void (ReplayPoster::*step)());
+
+    std::string szBody;
+    State eState = State::WaitingForScore;
+    int nAttempts = 0;
+};
