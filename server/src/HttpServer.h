@@ -24,7 +24,7 @@ struct HttpOptions {
     int readTimeoutMs = 5000;  // a whole request, and the wait for the next one on a kept connection
     int headerLimit = 8 * 1024;
     int bodyLimit = 8 * 1024;
-    int replayBodyLimit = 96 * 1024;  // PostReplay's: a whole game's inputs (tens of KB in base64)
+    int replayBodyLimit = 96 * 1024;    // PostReplay's: a whole game's inputs (tens of KB in base64)
     int shutdownGraceMs = 10000;        // how long in-flight requests get when stopping
     const StaticFiles* page = nullptr;  // the browser page at /play/, when one is served
     // Reverse proxies whose X-Forwarded-For is believed: behind them the client is the last
