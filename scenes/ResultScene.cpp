@@ -114,6 +114,8 @@ bool ResultScene::init() {
 
     JNITool::gojava(kBridgeClassPath, "showBanner", "", 0, 2);
     SecondTick::start(this, [this](int cycleSecond) { onSecond(cycleSecond); });
+    // The posting's outcome shows as soon as it is known, whatever the clock does meanwhile.
+    schedule([this](float) { updateNotice(); }, "postingNotice", 0.25f);
     return true;
 }
 
