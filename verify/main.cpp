@@ -20,6 +20,7 @@
 #include "app/GameData.h"
 #include "engine/base/Log.h"
 #include "engine/services/FileUtils.h"
+#include "engine/ui/FontCache.h"
 #include "game/Gem.h"
 #include "replay/Verification.h"
 #include "server/src/Crypto.h"
@@ -94,10 +95,18 @@ int work(const Settings& s, const srv::Secret& secret) {
     loadAnimation();
     loadData();
     std::unique_ptr<srv::ReplayStore> store = srv::openReplayStore(s.db);
+    std::unique_ptr<srv::Storage> scores = srv::openStorage(s.db);
+    long long lastMarkMs = 0;
     while (!g_stop) {
+        // A score whose replay has not come a whole game after its own is "no replay".
+        if (nowMs() - lastMarkMs > 10'000) {
+            lastMarkMs = nowMs();
+            const long long current = srv::cyclePoint(lastMarkMs).game;
+            store->markMissing(current - 30, current - 2, lastMarkMs);
+        }
         std::optional<srv::ClaimedReplay> c = store->claim(nowMs(), s.leaseMs);
         if (!c) {
-            if (s.once) return 0;
+            if (s.once) break;
             std::this_thread::sleep_for(std::chrono::milliseconds(250));
             continue;
         }
@@ -114,12 +123,15 @@ int work(const Settings& s, const srv::Secret& secret) {
         const long long spent = cpuMicros() - before;
         store->setOutcome(c->playerId, c->game, v.verified ? srv::OUTCOME_VERIFIED : srv::OUTCOME_MISMATCH,
                           v.reason, spent, nowMs());
+        // Only verified scores reach the all-time board.
+        if (v.verified) scores->submitAllTimeScore(c->playerId, c->score, nowMs());
         std::printf("verify: game %lld player %lld score %lld: %s%s%s (%lld us)\n",
                     static_cast<long long>(c->game), static_cast<long long>(c->playerId),
                     static_cast<long long>(c->score), v.verified ? "verified" : "mismatch",
                     v.verified ? "" : ": ", v.reason.c_str(), spent);
         std::fflush(stdout);
     }
+    engine::FontCache::clear();  // the game scenes' labels opened them
     return 0;
 }
 

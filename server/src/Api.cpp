@@ -709,7 +709,15 @@ ApiResponse Api::getResults(Call& call) {
         if (auto hit = results_.find(key, call.nowMs)) return ok(std::move(*hit));
     }
     std::uint64_t ticket = cached ? results_.ticket(key) : 0;
-    std::vector<ResultRow> rows = storage_.results(game, static_cast<int>(*league), RESULTS_LIMIT);
+    // A score the verifier found out leaves the board as soon as that is known.
+    const std::vector<std::string> found =
+        options_.replays ? options_.replays->mismatchedNames(game) : std::vector<std::string>();
+    std::vector<ResultRow> rows =
+        storage_.results(game, static_cast<int>(*league), RESULTS_LIMIT + static_cast<int>(found.size()));
+    std::erase_if(rows, [&](const ResultRow& r) {
+        return std::find(found.begin(), found.end(), r.name) != found.end();
+    });
+    if (rows.size() > static_cast<size_t>(RESULTS_LIMIT)) rows.resize(RESULTS_LIMIT);
     std::vector<std::string> names, taglines, countries;
     std::vector<std::int64_t> scores, gems;
     names.reserve(rows.size());
@@ -751,7 +759,15 @@ ApiResponse Api::submitScore(Call& call) {
                                     " score=" + std::to_string(*score));
         return refuse("This score is not possible.");
     }
-    std::int64_t best = storage_.submitAllTimeScore(me.id, *score, call.nowMs);
+    // Where scores are verified, the verifier enters the verified ones; a submitted one no longer
+    // raises the best.
+    std::int64_t best = 0;
+    if (options_.replays) {
+        auto now = storage_.allTimeRank(me.id);
+        best = now ? now->score : 0;
+    } else {
+        best = storage_.submitAllTimeScore(me.id, *score, call.nowMs);
+    }
     auto rank = storage_.allTimeRank(me.id);
     return ok(JsonObject().str("s", "OK").num("bs", best).num("rk", rank ? rank->rank : 0).done());
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "server/storage/Storage.h"
 
@@ -57,6 +58,10 @@ public:
     virtual std::optional<ClaimedReplay> claim(std::int64_t nowMs, std::int64_t leaseMs) = 0;
     virtual void setOutcome(std::int64_t playerId, std::int64_t game, std::string_view outcome,
                             std::string_view detail, std::int64_t cpuMicros, std::int64_t nowMs) = 0;
+    // Marks the scores of games fromGame..toGame that have no replay as "no replay"; how many.
+    virtual std::int64_t markMissing(std::int64_t fromGame, std::int64_t toGame, std::int64_t nowMs) = 0;
+    // The names of the players whose score of the game was found out (they leave its board).
+    virtual std::vector<std::string> mismatchedNames(std::int64_t game) = 0;
     // The outcome of the player's score of the game: "" while unknown.
     virtual std::string outcome(std::int64_t playerId, std::int64_t game) = 0;
     virtual ReplayFigures figures() = 0;

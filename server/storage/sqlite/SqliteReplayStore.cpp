@@ -151,6 +151,28 @@ LIMIT 1)SQL");
         set.text(outcome).text(detail).bind(cpuMicros).bind(nowMs).bind(playerId).bind(game).step();
     }
 
+    std::int64_t markMissing(std::int64_t fromGame, std::int64_t toGame, std::int64_t nowMs) override {
+        std::lock_guard lock(mutex_);
+        Statement mark(db_, R"SQL(
+INSERT INTO replays (player_id, game, stream, received_ms, outcome, decided_ms)
+SELECT s.player_id, s.game, x'', ?, 'no replay', ? FROM scores s
+WHERE s.game BETWEEN ? AND ?
+  AND NOT EXISTS (SELECT 1 FROM replays r WHERE r.player_id = s.player_id AND r.game = s.game))SQL");
+        mark.bind(nowMs).bind(nowMs).bind(fromGame).bind(toGame).step();
+        return sqlite3_changes(db_);
+    }
+
+    std::vector<std::string> mismatchedNames(std::int64_t game) override {
+        std::lock_guard lock(mutex_);
+        Statement names(db_,
+                        "SELECT p.name FROM replays r JOIN players p ON p.id = r.player_id "
+                        "WHERE r.game = ? AND r.outcome = 'mismatch'");
+        names.bind(game);
+        std::vector<std::string> out;
+        while (names.step()) out.push_back(names.bytes(0));
+        return out;
+    }
+
     std::string outcome(std::int64_t playerId, std::int64_t game) override {
         std::lock_guard lock(mutex_);
         Statement get(db_, "SELECT outcome FROM replays WHERE player_id = ? AND game = ?");
