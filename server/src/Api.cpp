@@ -762,7 +762,7 @@ ApiResponse Api::submitScore(Call& call) {
     // Where scores are verified, the verifier enters the verified ones; a submitted one no longer
     // raises the best.
     std::int64_t best = 0;
-    if (options_.replays) {
+    if (options_.allTimeFromVerified) {
         auto now = storage_.allTimeRank(me.id);
         best = now ? now->score : 0;
     } else {

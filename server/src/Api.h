@@ -41,6 +41,9 @@ struct ApiOptions {
     std::size_t hashQueue = 0;  // 0: 8 per hashing thread
     // Where PostReplay keeps the games' recorded inputs for lustrax-verify; none: refused.
     ReplayStore* replays = nullptr;
+    // The all-time board takes only the scores lustrax-verify verified; SubmitScore does not
+    // raise it. Off unless a verifier runs, or the board would stand still.
+    bool allTimeFromVerified = false;
 };
 
 struct ApiRequest {

@@ -60,6 +60,9 @@ Each option can also be set by the environment variable named after it.
                             (LUSTRAX_HASH_QUEUE; default 8 per hashing thread)
   --clock-offset-ms N       added to the system clock, for tests and rehearsals
                             (LUSTRAX_CLOCK_OFFSET_MS; default 0)
+  --verified-all-time 1     only scores lustrax-verify verified enter the all-time board, and
+                            SubmitScore no longer raises it; for when a verifier runs
+                            (LUSTRAX_VERIFIED_ALL_TIME; default 0)
   --play-dir DIR            serve the browser build's page from DIR at /play/ (LUSTRAX_PLAY_DIR;
                             scripts/web-build prints it; default: no page)
   --help, --version
@@ -76,6 +79,7 @@ struct Settings {
     long long threads = 0, maxConnections = 20000, maxPerAddress = 1000, readTimeoutMs = 5000;
     long long signinsPerMinute = 10, writesPerMinute = 60, replyCacheMs = 2000;
     long long clockOffsetMs = 0;
+    long long verifiedAllTime = 0;
     std::string playDir;
     long long hashThreads = 0, hashQueue = 0;
 };
@@ -103,6 +107,7 @@ const Option OPTIONS[] = {
     {"--writes-per-minute", "LUSTRAX_WRITES_PER_MINUTE", nullptr, &Settings::writesPerMinute},
     {"--reply-cache-ms", "LUSTRAX_REPLY_CACHE_MS", nullptr, &Settings::replyCacheMs},
     {"--clock-offset-ms", "LUSTRAX_CLOCK_OFFSET_MS", nullptr, &Settings::clockOffsetMs},
+    {"--verified-all-time", "LUSTRAX_VERIFIED_ALL_TIME", nullptr, &Settings::verifiedAllTime},
     {"--play-dir", "LUSTRAX_PLAY_DIR", &Settings::playDir},
     {"--hash-threads", "LUSTRAX_HASH_THREADS", nullptr, &Settings::hashThreads},
     {"--hash-queue", "LUSTRAX_HASH_QUEUE", nullptr, &Settings::hashQueue},
@@ -290,6 +295,7 @@ int main(int argc, char** argv) {
         if (s.db.rfind("sqlite:", 0) == 0) {
             replays = openReplayStore(s.db);
             apiOptions.replays = replays.get();
+            apiOptions.allTimeFromVerified = s.verifiedAllTime != 0;
             metrics.addSection([store = replays.get()] { return renderReplayFigures(*store); });
         }
         Clock clock(s.clockOffsetMs);

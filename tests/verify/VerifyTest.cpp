@@ -116,7 +116,8 @@ TEST_F(VerifyTest, TheVerifierConfirmsAnHonestScoreAndCatchesARaisedOne) {
     EXPECT_EQ(server.stop(), 0);
 
     // At 130 the instant board shows both, before the verifier has been at them.
-    ServerProcess board(db, secret, offsetForGameSecond(game, 131), {"--reply-cache-ms", "0"});
+    ServerProcess board(db, secret, offsetForGameSecond(game, 131),
+                        {"--reply-cache-ms", "0", "--verified-all-time", "1"});
     ASSERT_TRUE(board.running());
     auto names = [&] { return parse(get(board.port(), "/GetResults?r=0")).strings("u"); };
     auto allTime = [&] { return parse(get(board.port(), "/GetAllTimeBoard")).strings("u"); };
