@@ -52,6 +52,12 @@ void ScorePoster::callback(std::string reply) {
     rapidjson::Document doc = parseToJson(reply);
     const std::optional<std::string> status =
         doc.IsObject() ? jsonString(doc, "s") : std::optional<std::string>();
+    // A server whose database or connections are busy for a moment stored nothing: try again.
+    if (status && (*status == "Unavailable" || *status == "Busy")) {
+        engine::log("PostScore: the server is busy (%s, attempt %d)", status->c_str(), nAttempts);
+        retryOrGiveUp();
+        return;
+    }
     if (!status) {
         engine::log("PostScore: no answer (attempt %d)", nAttempts);
         retryOrGiveUp();

@@ -1,5 +1,5 @@
-// ScorePoster: gets a game's score to the server ("PostScore"). A network failure or a reply
-// that is not JSON is retried, after 1, 2, 4, then 8 seconds, while the server's posting window
+// ScorePoster: gets a game's score to the server ("PostScore"). A network failure, a reply that
+// is not JSON, or a server that says it is busy ("Unavailable", "Busy") is retried, after 1, 2, 4, then 8 seconds, while the server's posting window
 // is open (until cycle second 129). The server takes one score per player and game, so a repeat
 // is safe and "Duplicate" means an earlier try arrived. "Closed" or any other refusal stops.
 // The poster outlives the result scene (a player may leave it at once): it keeps itself until it

@@ -68,6 +68,15 @@ ApiResponse refuse(std::string_view msg, int status = 200, std::string_view s = 
     return r;
 }
 
+// The database failed (gone, locked, full): nothing was done, and the same request can be sent
+// again once it is back, which needs no restart.
+ApiResponse unavailable() {
+    ApiResponse r =
+        refuse("The game's database is not answering; please try again in a moment.", 503, "Unavailable");
+    r.error = true;
+    return r;
+}
+
 constexpr int ALL_TIME_LIMIT = 100;
 // The most one game can score under the same plausibility rule as PostScore.
 constexpr std::int64_t MAX_SCORE = MAX_GEMS * POINTS_PER_GEM + POINTS_MARGIN;
@@ -204,8 +213,7 @@ ApiResponse Api::handle(const ApiRequest& request) {
         r = page ? webPage(call) : dispatch(call);
     } catch (const StorageError& e) {
         logLine(LogLevel::Error, "event=storage_error op=" + logValue(op) + " error=" + logValue(e.what()));
-        r = refuse("The server could not do this now; please try again.", 500);
-        r.error = true;
+        r = unavailable();
     } catch (const std::exception& e) {
         logLine(LogLevel::Error, "event=handler_error op=" + logValue(op) + " error=" + logValue(e.what()));
         r = refuse("The server could not do this now; please try again.", 500);
@@ -340,8 +348,11 @@ ApiResponse Api::signIn(Call& call) {
         ApiResponse reply;
         try {
             reply = signInWithPassword(in);
-        } catch (const std::exception& e) {
+        } catch (const StorageError& e) {
             logLine(LogLevel::Error, "event=storage_error op=SignIn error=" + logValue(e.what()));
+            reply = unavailable();
+        } catch (const std::exception& e) {
+            logLine(LogLevel::Error, "event=handler_error op=SignIn error=" + logValue(e.what()));
             reply = refuse("The server could not do this now; please try again.", 500);
             reply.error = true;
         }
@@ -651,8 +662,7 @@ ApiResponse Api::postScore(Call& call) {
                  [this, pending, game, id = me.id, inFlight = call.inFlight](std::optional<RecordResult> r) {
                      ApiResponse reply;
                      if (!r) {
-                         reply = refuse("The server could not do this now; please try again.", 500);
-                         reply.error = true;
+                         reply = unavailable();  // not stored: the game posts it again
                      } else if (*r == RecordResult::Duplicate) {
                          reply = refuse("A score for this game was already posted.", 200, "Duplicate");
                      } else {

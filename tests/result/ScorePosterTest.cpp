@@ -35,11 +35,13 @@ protected:
 };
 
 TEST_F(ScorePosterTest, APostingThatFailsIsRetriedAndArrivesWithinTheWindow) {
-    answer({reply(503, "<html>busy</html>"), reply(200, "not json"), reply(200, R"({"s":"OK","g":7})")});
+    answer({reply(503, "<html>busy</html>"), reply(200, "not json"),
+            reply(503, R"({"s":"Unavailable","msg":"The game's database is not answering"})"),
+            reply(503, R"({"s":"Busy","msg":"too many connections"})"), reply(200, R"({"s":"OK","g":7})")});
     ScorePoster* poster = ScorePoster::post(g_mApi["PostScore"][0], "n=me&k=0123abcd&s=10");
     ASSERT_TRUE(settled(poster));
     EXPECT_EQ(poster->getState(), ScorePoster::State::Arrived);
-    EXPECT_EQ(poster->getAttempts(), 3);
+    EXPECT_EQ(poster->getAttempts(), 5);
     EXPECT_EQ(server.requests().back().body, "n=me&k=0123abcd&s=10") << "every try sends the same score";
 }
 
