@@ -7,24 +7,17 @@
 
 #include "MenuFixture.h"
 #include "scenes/TutorialScene.h"
+#include "tests/support/LayoutChecks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Rect;
+using namespace layoutcheck;
 
 struct ScreenSize {
     int width, height;
 };
-
-Rect worldBox(const engine::Node* node) {
-    return node->getNodeToWorldTransform().apply(Rect(engine::Vec2(0, 0), node->getContentSize()));
-}
-
-bool overlap(const Rect& a, const Rect& b) {
-    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
-           b.getMinY() < a.getMaxY();
-}
 
 class MenuPicturesTest : public menutest::MenuFixture, public ::testing::WithParamInterface<ScreenSize> {
 protected:

@@ -10,33 +10,17 @@
 #include "platform/SignInDialog.h"
 #include "scenes/GoogleLoginScene.h"
 #include "scenes/LoadingScene.h"
+#include "tests/support/LayoutChecks.h"
 
 namespace {
 
 using namespace signintest;
 using engine::Rect;
+using namespace layoutcheck;
 
 struct ScreenSize {
     int width, height;
 };
-
-Rect worldBox(const engine::Node* node) {
-    return node->getNodeToWorldTransform().apply(Rect(engine::Vec2(0, 0), node->getContentSize()));
-}
-
-Rect textBox(const engine::Label* label) {
-    engine::Size content = label->getContentSize();
-    engine::Size text = label->getTextSize();
-    float w = std::min(content.width, text.width), h = std::min(content.height, text.height);
-    return label->getNodeToWorldTransform().apply(
-        Rect((content.width - w) / 2, (content.height - h) / 2, w, h));
-}
-
-bool inside(const Rect& inner, const Rect& outer) {
-    const float slack = 0.5f;
-    return inner.getMinX() >= outer.getMinX() - slack && inner.getMaxX() <= outer.getMaxX() + slack &&
-           inner.getMinY() >= outer.getMinY() - slack && inner.getMaxY() <= outer.getMaxY() + slack;
-}
 
 bool apart(const Rect& a, const Rect& b) {
     return !(a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&

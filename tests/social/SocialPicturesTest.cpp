@@ -17,34 +17,13 @@
 #include "popups/social/ReportPopup.h"
 #include "popups/social/TaglineEditPopup.h"
 #include "scenes/FriendScene.h"
+#include "tests/support/LayoutChecks.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using engine::Rect;
-
-Rect textBox(const engine::Label* label) {
-    engine::Size content = label->getContentSize();
-    engine::Size text = label->getTextSize();
-    float w = std::min(content.width, text.width), h = std::min(content.height, text.height);
-    return label->getNodeToWorldTransform().apply(
-        Rect((content.width - w) / 2, (content.height - h) / 2, w, h));
-}
-
-Rect worldBox(const engine::Node* node) {
-    return node->getNodeToWorldTransform().apply(Rect(engine::Vec2(0, 0), node->getContentSize()));
-}
-
-bool inside(const Rect& inner, const Rect& outer) {
-    const float slack = 0.5f;
-    return inner.getMinX() >= outer.getMinX() - slack && inner.getMaxX() <= outer.getMaxX() + slack &&
-           inner.getMinY() >= outer.getMinY() - slack && inner.getMaxY() <= outer.getMaxY() + slack;
-}
-
-bool overlap(const Rect& a, const Rect& b) {
-    return a.getMinX() < b.getMaxX() && b.getMinX() < a.getMaxX() && a.getMinY() < b.getMaxY() &&
-           b.getMinY() < a.getMaxY();
-}
+using namespace layoutcheck;
 
 const std::string kLongNames[] = {"Wolfgang Maximilian Ober", "Αλέξανδρος Παπαδόπουλος1",
                                   "Владимир Константинович", "ann"};
