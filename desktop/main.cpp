@@ -307,6 +307,9 @@ int main(int argc, char** argv) {
     } else {
         rc = runWindowed(cl, frames, screenshot);
     }
+    // A transfer still running (a retry, the clock's next sample) ends here, and the replies'
+    // callbacks with the screens they hold, before the libraries' exit handlers run.
+    engine::HttpClient::shared().shutdown();
     engine::FontCache::clear();  // open fonts would otherwise outlive their cache at exit
     return rc;
 }

@@ -86,7 +86,6 @@ struct HttpClient::Impl {
 
     void startLocked() {
         if (worker.joinable()) return;
-        initCurlOnce();
         multi = curl_multi_init();
         curl_multi_setopt(multi, CURLMOPT_MAX_HOST_CONNECTIONS, kMaxConnectionsPerHost);
         // Room in the connection cache for the kept-alive connections of several hosts.
@@ -264,7 +263,10 @@ HttpClient& HttpClient::shared() {
     return client;
 }
 
-HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) {}
+// libcurl (and through it OpenSSL) is set up before this object is complete, so that their exit
+// handlers are registered first and run last: the shared client's destructor, which joins the
+// worker, then runs before OpenSSL frees its tables under a transfer that is starting.
+HttpClient::HttpClient() : impl_(std::make_unique<Impl>()) { initCurlOnce(); }
 
 HttpClient::~HttpClient() { shutdown(); }
 
@@ -324,7 +326,6 @@ bool HttpClient::trustCertificates(const std::string& pemFile, std::string& erro
         return false;
     }
     // libcurl takes one bundle: the system's certificates followed by these.
-    initCurlOnce();
     std::string systemPath = "/etc/ssl/certs/ca-certificates.crt";
     if (CURL* probe = curl_easy_init()) {
         char* path = nullptr;

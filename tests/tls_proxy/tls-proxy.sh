@@ -35,20 +35,29 @@ server_port=$(sed -n 's/^listening on 127.0.0.1:\([0-9]*\)$/\1/p' "$work/server.
 [ -n "$server_port" ] || fail "the server did not start: $(cat "$work/server.log")"
 
 port_is_free() { ! (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null; }
-https_port=$((20000 + RANDOM % 20000))
-while ! port_is_free "$https_port"; do https_port=$((https_port + 1)); done
-http_port=$((https_port + 1))
-while ! port_is_free "$http_port"; do http_port=$((http_port + 1)); done
+# Ports below the kernel's range for outgoing connections, so that no client's source port takes
+# one between the check and nginx's bind; another program may still take one first (parallel
+# tests): nginx then exits without its pid file and the next pair is tried.
+read -r ephemeral_low _ </proc/sys/net/ipv4/ip_local_port_range || ephemeral_low=32768
+[ "$ephemeral_low" -gt 12000 ] || ephemeral_low=32768
+pick_ports() {
+  https_port=$((10000 + RANDOM % (ephemeral_low - 10002)))
+  while ! port_is_free "$https_port"; do https_port=$((https_port + 1)); done
+  http_port=$((https_port + 1))
+  while ! port_is_free "$http_port"; do http_port=$((http_port + 1)); done
+}
 
 # The sample as it is, pointed at this machine's ports and the test certificate.
-sed -e "s|server 127.0.0.1:8080;|server 127.0.0.1:$server_port;|" \
-    -e "/listen \[::\]/d" \
-    -e "s|listen 443 ssl http2;|listen 127.0.0.1:$https_port ssl http2;|" \
-    -e "s|listen 80;|listen 127.0.0.1:$http_port;|" \
-    -e "s|/etc/ssl/certs/game.example.org.pem|$work/cert.pem|" \
-    -e "s|/etc/ssl/private/game.example.org.key|$work/key.pem|" \
-    "$sample" >"$work/site.conf"
-grep -q "127.0.0.1:$https_port ssl" "$work/site.conf" || fail "the sample site no longer has 'listen 443 ssl http2;'"
+write_site() {
+  sed -e "s|server 127.0.0.1:8080;|server 127.0.0.1:$server_port;|" \
+      -e "/listen \[::\]/d" \
+      -e "s|listen 443 ssl http2;|listen 127.0.0.1:$https_port ssl http2;|" \
+      -e "s|listen 80;|listen 127.0.0.1:$http_port;|" \
+      -e "s|/etc/ssl/certs/game.example.org.pem|$work/cert.pem|" \
+      -e "s|/etc/ssl/private/game.example.org.key|$work/key.pem|" \
+      "$sample" >"$work/site.conf"
+  grep -q "127.0.0.1:$https_port ssl" "$work/site.conf" || fail "the sample site no longer has 'listen 443 ssl http2;'"
+}
 cat >"$work/nginx.conf" <<CONF
 daemon off;
 worker_processes 1;
@@ -65,9 +74,19 @@ http {
     include $work/site.conf;
 }
 CONF
-"$nginx_bin" -p "$work" -c "$work/nginx.conf" -e "$work/nginx-error.log" &
-nginx_pid=$!
-for _ in $(seq 100); do ! port_is_free "$https_port" && break; sleep 0.05; done
+# nginx writes its pid file once its ports are bound and listening; it exits when it cannot bind.
+for attempt in 1 2 3 4 5; do
+  pick_ports
+  write_site
+  rm -f "$work/nginx.pid"
+  "$nginx_bin" -p "$work" -c "$work/nginx.conf" -e "$work/nginx-error.log" &
+  nginx_pid=$!
+  while [ ! -s "$work/nginx.pid" ] && kill -0 "$nginx_pid" 2>/dev/null; do sleep 0.05; done
+  [ -s "$work/nginx.pid" ] && kill -0 "$nginx_pid" 2>/dev/null && break
+  wait "$nginx_pid" 2>/dev/null || true
+  nginx_pid=""
+done
+[ -n "$nginx_pid" ] || fail "nginx did not start: $(tail -3 "$work/nginx-error.log")"
 base="https://127.0.0.1:$https_port"
 
 # Verified https, and the client address the server counts.
