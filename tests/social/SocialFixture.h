@@ -13,9 +13,11 @@
 #include <thread>
 
 #include "app/GameState.h"
+#include "app/GameTime.h"
 #include "app/User.h"
 #include "engine/backend/headless/HeadlessApp.h"
 #include "engine/base/MainQueue.h"
+#include "engine/base/WallClock.h"
 #include "engine/scene/Layer.h"
 #include "engine/scene/Scene.h"
 #include "engine/services/FileUtils.h"
@@ -67,6 +69,13 @@ protected:
         close();
         engine::MainQueue::shared().clear();
         app = std::make_unique<engine::HeadlessApp>(width, height);
+        // The game's clock stands still between a game and its instant leaderboard: on the real
+        // clock the screens' own steps would run whenever it passed them (at 130 the result
+        // scene fetches the leaderboard and rebuilds its rows under the test, at 26 it opens the
+        // next game).
+        engine::WallClock::setUtcOffsetMinutes(0);
+        GAMETIME->setOffset(0);
+        app->setWallClock(kQuietEpochSecond);
         const char* assets = std::getenv("LUSTRAX_ASSET_DIR");
         ASSERT_NE(assets, nullptr);
         engine::FileUtils::setSearchPaths({assets});
@@ -153,6 +162,9 @@ protected:
         for (AlertView* alert : app->findAllByType<AlertView>()) alert->onCancel(false);
         app->step();
     }
+
+    // 2026-01-01 10:01:55 UTC: cycle second 115.
+    static constexpr long long kQuietEpochSecond = 1767261600 + 115;
 
     std::unique_ptr<lxtest::ServerProcess> server;
     int port = 0;
