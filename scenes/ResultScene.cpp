@@ -114,8 +114,6 @@ bool ResultScene::init() {
 
     JNITool::gojava(kBridgeClassPath, "showBanner", "", 0, 2);
     SecondTick::start(this, [this](int cycleSecond) { onSecond(cycleSecond); });
-    // The posting's outcome shows as soon as it is known, whatever the clock does meanwhile.
-    schedule([this](float) { updateNotice(); }, "postingNotice", 0.25f);
     return true;
 }
 
@@ -142,7 +140,8 @@ void ResultScene::creditAndPost(int gameScore) {
     // The game's inputs follow the score, for the server to play the game again.
     ReplayPoster::postAfterScore(GameScene::lastGameInputs(), nBonus, clientKey());
     bPosting = true;
-    // The notice of a score that never arrived shows as soon as the posting gives up.
+    // The notice of a score that never arrived shows as soon as the posting gives up, whatever
+    // the clock does meanwhile (the last try may fail after the clock's last second has passed).
     schedule([this](float) { updateNotice(); }, "postNotice", 0.1f);
 }
 

@@ -41,25 +41,41 @@ TEST_F(ScorePosterFaultTest, EveryBrokenAnswerIsRetriedUntilTheScoreArrives) {
 }
 
 TEST_F(ScorePosterFaultTest, AServerThatStaysBrokenEndsAsNotSentOnTheResultPage) {
-    breakAs(std::vector<Fault>(1000, Fault::Garbage));
-    server.reply("/GetResults", 200, R"({"u":[],"s":[],"t":[],"tc":[],"c":[]})");
-    server.reply("/CheckUser", 200, R"({"s":"OK"})");
-    setCycleSecond(127);
-    ResultScene::nScore = 100;
-    ResultScene::nGem = 10;
-    ResultScene::bUnsharedBoard = false;
-    app->director()->runWithScene(ResultScene::createScene());
-    app->step();
-    auto* scene = app->findByType<ResultScene>();
-    ASSERT_NE(scene, nullptr);
-    ASSERT_TRUE(pumpUntil([this] { return posts.load() >= 2; }, 8000, 0.1f));
-    setCycleSecond(130);  // the window closes before the next try
-    ASSERT_TRUE(pumpUntil(
-        [scene] {
-            return scene->getNoticeLabel()->getString().find("could not be sent") != std::string::npos;
-        },
-        8000, 0.25f))
-        << scene->getNoticeLabel()->getString();
+    // The last try fails before the clock's next second or only after it (a reply late under
+    // load): either way the notice shows, although a clock that stands still brings no further
+    // second.
+    for (int lastReplyDelayMs : {0, 300}) {
+        SCOPED_TRACE(lastReplyDelayMs);
+        open(640, 1136);
+        posts = 0;
+        server.handle("/PostScore", [this, lastReplyDelayMs](const testsupport::TestHttpRequest&) {
+            testsupport::TestHttpReply r;
+            r.body = R"({"s":"OK","g":7})";
+            r.fault = Fault::Garbage;
+            if (++posts >= 2) r.delayMs = lastReplyDelayMs;
+            return r;
+        });
+        server.reply("/GetResults", 200, R"({"u":[],"s":[],"t":[],"tc":[],"c":[]})");
+        server.reply("/CheckUser", 200, R"({"s":"OK"})");
+        setCycleSecond(127);
+        ResultScene::nScore = 100;
+        ResultScene::nGem = 10;
+        ResultScene::bUnsharedBoard = false;
+        app->director()->runWithScene(ResultScene::createScene());
+        app->step();
+        auto* scene = app->findByType<ResultScene>();
+        ASSERT_NE(scene, nullptr);
+        ASSERT_TRUE(pumpUntil([this] { return posts.load() >= 2; }, 8000, 0.1f));
+        setCycleSecond(130);  // the window closes before the next try
+        ASSERT_TRUE(pumpUntil(
+            [scene] {
+                return scene->getNoticeLabel()->getString().find("could not be sent") != std::string::npos;
+            },
+            8000, 0.25f))
+            << scene->getNoticeLabel()->getString();
+        EXPECT_EQ(ScorePoster::latest()->getState(), ScorePoster::State::NotSent);
+        EXPECT_EQ(posts.load(), 2u);
+    }
 }
 
 }  // namespace
