@@ -146,8 +146,10 @@ bool Director::mainLoop(float dt, Renderer* renderer) {
 void Director::drawScene(Renderer& renderer) {
     renderer.setViewHeight(visibleSize_.height);
     renderer.setBlendMode(BlendMode::Blend);
+    renderer.beginFrame();
     renderer.clear(clearColor_);
     if (running_) running_->visit(renderer, DrawState{});
+    renderer.endFrame();
 }
 
 void Director::captureScreen(std::function<void(bool, const std::string&)> done,

@@ -83,11 +83,24 @@ SDL_Texture* Renderer::gpuTexture(Texture* texture) {
         SDL_SetTextureScaleMode(copy.texture, SDL_ScaleModeLinear);
     }
     SDL_UpdateTexture(copy.texture, nullptr, texture->getPixels().data(), texture->getPixelsWide() * 4);
+    ++counters_.uploads;
+    counters_.uploadBytes += texture->getPixels().size();
     copy.version = texture->getVersion();
     return copy.texture;
 }
 
 void Renderer::clear(const Color4B& color) {
+    if (recording_) {
+        Recorded r;
+        r.kind = Recorded::Kind::Clear;
+        r.color = color;
+        frame_.push_back(std::move(r));
+        return;
+    }
+    clearNow(color);
+}
+
+void Renderer::clearNow(const Color4B& color) {
     SDL_SetRenderDrawColor(sdl_, color.r, color.g, color.b, color.a);
     SDL_RenderClear(sdl_);
 }
@@ -95,6 +108,21 @@ void Renderer::clear(const Color4B& color) {
 void Renderer::drawTriangles(Texture* texture, const std::vector<Vertex>& vertices,
                              const std::vector<int>& indices) {
     if (vertices.empty()) return;
+    if (recording_) {
+        Recorded r;
+        r.kind = Recorded::Kind::Triangles;
+        r.blend = blend_;
+        r.texture = texture;
+        r.vertices = vertices;
+        r.indices = indices;
+        frame_.push_back(std::move(r));
+        return;
+    }
+    drawTrianglesNow(texture, vertices, indices);
+}
+
+void Renderer::drawTrianglesNow(Texture* texture, const std::vector<Vertex>& vertices,
+                                const std::vector<int>& indices) {
     SDL_Texture* gpu = texture ? gpuTexture(texture) : nullptr;
     if (texture && !gpu) return;
     std::vector<SDL_Vertex> out(vertices.size());
@@ -112,6 +140,7 @@ void Renderer::drawTriangles(Texture* texture, const std::vector<Vertex>& vertic
         SDL_SetTextureAlphaMod(gpu, 255);
     }
     SDL_SetRenderDrawBlendMode(sdl_, blend);
+    ++counters_.draws;
     SDL_RenderGeometry(sdl_, gpu, out.data(), int(out.size()), indices.empty() ? nullptr : indices.data(),
                        int(indices.size()));
 }
@@ -119,6 +148,26 @@ void Renderer::drawTriangles(Texture* texture, const std::vector<Vertex>& vertic
 void Renderer::drawTexture(Texture* texture, const Rect& texRect, const Size& size,
                            const AffineTransform& transform, const Color4B& color, bool flipX, bool flipY) {
     if (!texture || texture->getPixelsWide() == 0 || texture->getPixelsHigh() == 0) return;
+    if (recording_) {
+        Recorded r;
+        r.kind = Recorded::Kind::Texture;
+        r.blend = blend_;
+        r.texture = texture;
+        r.rect = texRect;
+        r.size = size;
+        r.transform = transform;
+        r.color = color;
+        r.flipX = flipX;
+        r.flipY = flipY;
+        frame_.push_back(std::move(r));
+        return;
+    }
+    drawTextureNow(texture, texRect, size, transform, color, flipX, flipY);
+}
+
+void Renderer::drawTextureNow(Texture* texture, const Rect& texRect, const Size& size,
+                              const AffineTransform& transform, const Color4B& color, bool flipX,
+                              bool flipY) {
     const float tw = float(texture->getPixelsWide()), th = float(texture->getPixelsHigh());
     float u0 = texRect.getMinX() / tw, u1 = texRect.getMaxX() / tw;
     float vTop = texRect.getMinY() / th, vBottom = texRect.getMaxY() / th;
@@ -133,7 +182,7 @@ void Renderer::drawTexture(Texture* texture, const Rect& texRect, const Size& si
     if (transform.b == 0 && transform.c == 0) {
         if (copyAxisAligned(texture, texRect, quad[0].position, quad[2].position, color, flipX, flipY))
             return;
-        drawTriangles(texture, quad, {0, 1, 2, 0, 2, 3});
+        drawTrianglesNow(texture, quad, {0, 1, 2, 0, 2, 3});
         return;
     }
     // SDL 2.26's software renderer blits two triangles that form an axis-aligned rectangle
@@ -141,7 +190,7 @@ void Renderer::drawTexture(Texture* texture, const Rect& texRect, const Size& si
     // centre never take that path.
     quad.push_back({transform.apply(Vec2(size.width / 2, size.height / 2)), color,
                     Vec2((u0 + u1) / 2, (vTop + vBottom) / 2)});
-    drawTriangles(texture, quad, {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4});
+    drawTrianglesNow(texture, quad, {0, 1, 4, 1, 2, 4, 2, 3, 4, 3, 0, 4});
 }
 
 // SDL 2.26's software renderer maps the texture of a large scaled two-triangle quad wrongly
@@ -173,6 +222,7 @@ bool Renderer::copyAxisAligned(Texture* texture, const Rect& texRect, const Vec2
     SDL_SetTextureAlphaMod(gpu, color.a);
     SDL_SetRenderDrawBlendMode(sdl_, blend);
     const int flip = (flipX ? SDL_FLIP_HORIZONTAL : 0) | (flipY ? SDL_FLIP_VERTICAL : 0);
+    ++counters_.draws;
     if (flip == 0) {
         SDL_RenderCopyF(sdl_, gpu, &source, &target);
     } else {
@@ -194,6 +244,17 @@ void Renderer::drawSolidRect(const Rect& rect, const AffineTransform& transform,
 // -- Clipping -------------------------------------------------------------------------------------
 
 void Renderer::pushClipRect(const Rect& worldRect) {
+    if (recording_) {
+        Recorded r;
+        r.kind = Recorded::Kind::PushClip;
+        r.rect = worldRect;
+        frame_.push_back(std::move(r));
+        return;
+    }
+    pushClipNow(worldRect);
+}
+
+void Renderer::pushClipNow(const Rect& worldRect) {
     Rect r = worldRect;
     if (!clips_.empty()) {
         const Rect& outer = clips_.back();
@@ -208,7 +269,14 @@ void Renderer::pushClipRect(const Rect& worldRect) {
 }
 
 void Renderer::popClipRect() {
-    if (!clips_.empty()) clips_.pop_back();
+    if (recording_) {
+        Recorded r;
+        r.kind = Recorded::Kind::PopClip;
+        frame_.push_back(std::move(r));
+        return;
+    }
+    // A retained frame's damage is the bottom clip while it replays: never popped by a draw.
+    if (clips_.size() > clipFloor_) clips_.pop_back();
     applyClip();
 }
 
@@ -230,6 +298,32 @@ void Renderer::applyClip() {
 // -- Masks ---------------------------------------------------------------------------------------------
 
 void Renderer::beginMask() {
+    if (!recording_) return beginMaskNow();
+    Recorded r;
+    r.kind = Recorded::Kind::BeginMask;
+    frame_.push_back(std::move(r));
+    ++recordedMasks_;
+    blend_ = BlendMode::None;  // as beginMaskNow() will set it when the frame plays
+}
+
+void Renderer::beginMaskedContent() {
+    if (!recording_) return beginMaskedContentNow();
+    Recorded r;
+    r.kind = Recorded::Kind::BeginMaskedContent;
+    frame_.push_back(std::move(r));
+    blend_ = BlendMode::Mod;
+}
+
+void Renderer::endMask() {
+    if (!recording_) return endMaskNow();
+    Recorded r;
+    r.kind = Recorded::Kind::EndMask;
+    frame_.push_back(std::move(r));
+    if (recordedMasks_ > 0) --recordedMasks_;
+    blend_ = recordedMasks_ > 0 ? BlendMode::Mod : BlendMode::Blend;
+}
+
+void Renderer::beginMaskNow() {
     int w = 0, h = 0;
     SDL_GetRendererOutputSize(sdl_, &w, &h);
     MaskLayer layer;
@@ -246,11 +340,11 @@ void Renderer::beginMask() {
     blend_ = BlendMode::None;
 }
 
-void Renderer::beginMaskedContent() {
+void Renderer::beginMaskedContentNow() {
     if (!masks_.empty() && masks_.back().target) blend_ = BlendMode::Mod;
 }
 
-void Renderer::endMask() {
+void Renderer::endMaskNow() {
     if (masks_.empty()) return;
     MaskLayer layer = masks_.back();
     masks_.pop_back();
@@ -260,6 +354,258 @@ void Renderer::endMask() {
     applyClip();
     SDL_RenderCopy(sdl_, layer.target, nullptr, nullptr);
     SDL_DestroyTexture(layer.target);
+}
+
+// -- Retained frames ---------------------------------------------------------------------------------
+
+namespace {
+
+// FNV-1a over the values that decide a draw's pixels.
+struct KeyHash {
+    uint64_t value = 1469598103934665603ull;
+    void bytes(const void* data, size_t size) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < size; ++i) value = (value ^ p[i]) * 1099511628211ull;
+    }
+    void add(float f) { bytes(&f, sizeof f); }
+    void add(uint64_t v) { bytes(&v, sizeof v); }
+    void add(const Vec2& v) {
+        add(v.x);
+        add(v.y);
+    }
+    void add(const Color4B& c) {
+        const unsigned char rgba[4] = {c.r, c.g, c.b, c.a};
+        bytes(rgba, 4);
+    }
+    void add(const Rect& r) {
+        add(r.origin);
+        add(r.size.width);
+        add(r.size.height);
+    }
+};
+
+Rect intersect(const Rect& a, const Rect& b) {
+    const float minX = std::max(a.getMinX(), b.getMinX()), maxX = std::min(a.getMaxX(), b.getMaxX());
+    const float minY = std::max(a.getMinY(), b.getMinY()), maxY = std::min(a.getMaxY(), b.getMaxY());
+    if (!(maxX > minX) || !(maxY > minY)) return Rect();
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+Rect unite(const Rect& a, const Rect& b) {
+    if (!(a.size.width > 0 && a.size.height > 0)) return b;
+    if (!(b.size.width > 0 && b.size.height > 0)) return a;
+    const float minX = std::min(a.getMinX(), b.getMinX()), minY = std::min(a.getMinY(), b.getMinY());
+    const float maxX = std::max(a.getMaxX(), b.getMaxX()), maxY = std::max(a.getMaxY(), b.getMaxY());
+    return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+// The box of some points, one point wider on every side: a filtered texel or a pixel whose
+// centre the rasteriser rounds to never lands outside it.
+template <class Points>
+Rect boxAround(const Points& points) {
+    float minX = 0, minY = 0, maxX = 0, maxY = 0;
+    bool first = true;
+    for (const Vec2& p : points) {
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return Rect(-1e7f, -1e7f, 2e7f, 2e7f);
+        minX = first ? p.x : std::min(minX, p.x);
+        maxX = first ? p.x : std::max(maxX, p.x);
+        minY = first ? p.y : std::min(minY, p.y);
+        maxY = first ? p.y : std::max(maxY, p.y);
+        first = false;
+    }
+    if (first) return Rect();
+    return Rect(minX - 1, minY - 1, maxX - minX + 2, maxY - minY + 2);
+}
+
+}  // namespace
+
+void Renderer::setRetained(bool on) {
+    retained_ = on;
+    wholeNext_ = true;
+    previousUnits_.clear();
+}
+
+void Renderer::beginFrame() {
+    frame_.clear();
+    recordedMasks_ = 0;
+    recording_ = retained_;
+}
+
+// Where a recorded draw can put pixels, before clipping.
+Rect Renderer::boundsOf(const Recorded& r) const {
+    if (r.kind == Recorded::Kind::Texture) {
+        const Vec2 corners[4] = {r.transform.apply(Vec2(0, 0)), r.transform.apply(Vec2(r.size.width, 0)),
+                                 r.transform.apply(Vec2(r.size.width, r.size.height)),
+                                 r.transform.apply(Vec2(0, r.size.height))};
+        return boxAround(corners);
+    }
+    if (r.kind == Recorded::Kind::Triangles) {
+        std::vector<Vec2> points;
+        points.reserve(r.vertices.size());
+        for (const Vertex& v : r.vertices) points.push_back(v.position);
+        return boxAround(points);
+    }
+    return Rect();
+}
+
+std::vector<DrawUnit> Renderer::unitsOf(const std::vector<Recorded>& frame, const Rect& target) const {
+    std::vector<DrawUnit> units;
+    std::vector<Rect> clips;
+    DrawUnit mask;  // a mask and everything drawn in it count as one unit
+    int maskDepth = 0;
+    for (const Recorded& r : frame) {
+        KeyHash key;
+        key.add(uint64_t(r.kind));
+        switch (r.kind) {
+            case Recorded::Kind::PushClip:
+                clips.push_back(clips.empty() ? r.rect : intersect(r.rect, clips.back()));
+                continue;
+            case Recorded::Kind::PopClip:
+                if (!clips.empty()) clips.pop_back();
+                continue;
+            case Recorded::Kind::BeginMask:
+            case Recorded::Kind::BeginMaskedContent:
+            case Recorded::Kind::EndMask: {
+                if (r.kind == Recorded::Kind::BeginMask && maskDepth++ == 0) mask = DrawUnit{};
+                if (maskDepth == 0) continue;  // an end without a beginning draws nothing
+                mask.key = mask.key * 31 + key.value;
+                if (r.kind == Recorded::Kind::EndMask && --maskDepth == 0) units.push_back(mask);
+                continue;
+            }
+            case Recorded::Kind::Clear:
+                key.add(r.color);
+                break;
+            case Recorded::Kind::Texture:
+            case Recorded::Kind::Triangles:
+                key.add(uint64_t(r.blend));
+                key.add(uint64_t(r.texture ? r.texture->getContentId() : 0));
+                if (r.texture) {
+                    key.add(uint64_t(r.texture->getPixelsWide()));
+                    key.add(uint64_t(r.texture->getPixelsHigh()));
+                }
+                key.add(r.rect);
+                key.add(r.size.width);
+                key.add(r.size.height);
+                for (float f : {r.transform.a, r.transform.b, r.transform.c, r.transform.d, r.transform.tx,
+                                r.transform.ty})
+                    key.add(f);
+                key.add(r.color);
+                key.add(uint64_t(r.flipX) * 2 + uint64_t(r.flipY));
+                key.add(uint64_t(r.vertices.size()));
+                for (const Vertex& v : r.vertices) {
+                    key.add(v.position);
+                    key.add(v.color);
+                    key.add(v.uv);
+                }
+                key.add(uint64_t(r.indices.size()));
+                if (!r.indices.empty()) key.bytes(r.indices.data(), r.indices.size() * sizeof(int));
+                break;
+        }
+        // A clear ignores the clip; a draw keeps inside it, and a changed clip changes its pixels.
+        DrawUnit unit;
+        if (r.kind == Recorded::Kind::Clear) {
+            unit.bounds = target;
+        } else {
+            key.add(uint64_t(clips.size()));
+            if (!clips.empty()) key.add(clips.back());
+            unit.bounds = clips.empty() ? boundsOf(r) : intersect(boundsOf(r), clips.back());
+        }
+        unit.key = key.value;
+        if (maskDepth > 0) {
+            mask.key = mask.key * 31 + unit.key;
+            mask.bounds = unite(mask.bounds, unit.bounds);
+        } else {
+            units.push_back(unit);
+        }
+    }
+    if (maskDepth > 0) units.push_back(mask);  // a mask never ended still drew
+    return units;
+}
+
+void Renderer::replay(const Rect* damage) {
+    if (damage) {
+        clips_.assign(1, *damage);
+        clipFloor_ = 1;
+        applyClip();
+    }
+    for (const Recorded& r : frame_) {
+        blend_ = r.blend;
+        switch (r.kind) {
+            case Recorded::Kind::Clear:
+                if (!damage) {
+                    clearNow(r.color);
+                    break;
+                }
+                {
+                    // SDL_RenderClear ignores the clip: fill the damage instead, whatever clip is on.
+                    std::vector<Rect> clips;
+                    clips.swap(clips_);
+                    clips_.assign(1, *damage);
+                    applyClip();
+                    SDL_SetRenderDrawBlendMode(sdl_, SDL_BLENDMODE_NONE);
+                    SDL_SetRenderDrawColor(sdl_, r.color.r, r.color.g, r.color.b, r.color.a);
+                    SDL_RenderFillRect(sdl_, nullptr);
+                    clips_.swap(clips);
+                    applyClip();
+                }
+                break;
+            case Recorded::Kind::Texture:
+                if (damage && !boundsOf(r).intersectsRect(*damage)) break;
+                drawTextureNow(r.texture.get(), r.rect, r.size, r.transform, r.color, r.flipX, r.flipY);
+                break;
+            case Recorded::Kind::Triangles:
+                if (damage && !boundsOf(r).intersectsRect(*damage)) break;
+                drawTrianglesNow(r.texture.get(), r.vertices, r.indices);
+                break;
+            case Recorded::Kind::PushClip:
+                pushClipNow(r.rect);
+                break;
+            case Recorded::Kind::PopClip:
+                popClipRect();
+                break;
+            case Recorded::Kind::BeginMask:
+                beginMaskNow();
+                break;
+            case Recorded::Kind::BeginMaskedContent:
+                beginMaskedContentNow();
+                break;
+            case Recorded::Kind::EndMask:
+                endMaskNow();
+                break;
+        }
+    }
+    // Whatever the frame left open closes with it.
+    while (!masks_.empty()) endMaskNow();
+    clips_.clear();
+    clipFloor_ = 0;
+    applyClip();
+    blend_ = BlendMode::Blend;
+}
+
+bool Renderer::endFrame() {
+    if (!recording_) return true;
+    recording_ = false;
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(sdl_, &w, &h);
+    const Rect target(0, 0, float(w), viewHeight_);
+    std::vector<DrawUnit> units = unitsOf(frame_, target);
+    const bool whole =
+        wholeNext_ || viewHeight_ != previousViewHeight_ || w != previousWidth_ || h != previousHeight_;
+    lastDamage_.clear();
+    if (whole) {
+        replay(nullptr);
+        lastDamage_.push_back(target);
+    } else {
+        lastDamage_ = damageBetween(previousUnits_, units);
+        for (const Rect& r : lastDamage_) replay(&r);
+    }
+    previousUnits_ = std::move(units);
+    previousViewHeight_ = viewHeight_;
+    previousWidth_ = w;
+    previousHeight_ = h;
+    wholeNext_ = false;
+    frame_.clear();  // lets go of the frame's textures
+    return !lastDamage_.empty();
 }
 
 // -- Read-back ---------------------------------------------------------------------------------------

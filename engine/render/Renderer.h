@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "engine/base/RefPtr.h"
 #include "engine/math/AffineTransform.h"
 #include "engine/math/Color.h"
 #include "engine/math/Geometry.h"
+#include "engine/render/Damage.h"
 
 struct SDL_Renderer;
 struct SDL_Texture;
@@ -27,6 +29,13 @@ struct Vertex {
 
 enum class BlendMode { Blend, None, Add, Mod };
 
+// What a renderer has sent to SDL since it was made: draw calls and texture uploads.
+struct RenderCounters {
+    unsigned long long draws = 0;
+    unsigned long long uploads = 0;
+    unsigned long long uploadBytes = 0;
+};
+
 class Renderer {
 public:
     // `sdl` stays owned by the caller and must outlive this object. `viewHeight` is the target's
@@ -41,6 +50,23 @@ public:
     void setViewHeight(float h) { viewHeight_ = h; }
 
     void clear(const Color4B& color);
+
+    const RenderCounters& counters() const { return counters_; }
+
+    // Retained frames, for a target that keeps its pixels from one frame to the next (an
+    // offscreen frame): the draws between beginFrame() and endFrame() are kept, and endFrame()
+    // draws them only where they differ from the previous frame's, so a frame in which a small
+    // part moved costs that part. Off (the default), every draw goes to SDL at once.
+    void setRetained(bool on);
+    bool isRetained() const { return retained_; }
+    void beginFrame();
+    // Draws the frame. False when no pixel of the target changed (retained frames only).
+    bool endFrame();
+    // The target lost its pixels (a new or reset target): the next retained frame draws all.
+    void invalidate() { wholeNext_ = true; }
+    // The rectangles (world points) the last retained frame drew again; the whole view when it
+    // drew all.
+    const std::vector<Rect>& lastDamage() const { return lastDamage_; }
 
     // Draws `texRect` (texture pixels, origin top-left) of `texture` as the rectangle
     // (0,0)-(size) of a node's space, mapped by `transform`, tinted by `color` (alpha = opacity).
@@ -87,6 +113,43 @@ private:
         SDL_Texture* target = nullptr;
         SDL_Texture* previous = nullptr;
     };
+    // One call of a retained frame, with the state it was made in.
+    struct Recorded {
+        enum class Kind : uint8_t {
+            Clear,
+            Texture,
+            Triangles,
+            PushClip,
+            PopClip,
+            BeginMask,
+            BeginMaskedContent,
+            EndMask
+        };
+        Kind kind = Kind::Clear;
+        BlendMode blend = BlendMode::Blend;
+        RefPtr<Texture> texture;
+        Rect rect;  // the texture rectangle, or the clip
+        Size size;
+        AffineTransform transform;
+        Color4B color;
+        bool flipX = false, flipY = false;
+        std::vector<Vertex> vertices;
+        std::vector<int> indices;
+    };
+    void clearNow(const Color4B& color);
+    void drawTextureNow(Texture* texture, const Rect& texRect, const Size& size,
+                        const AffineTransform& transform, const Color4B& color, bool flipX, bool flipY);
+    void drawTrianglesNow(Texture* texture, const std::vector<Vertex>& vertices,
+                          const std::vector<int>& indices);
+    void pushClipNow(const Rect& worldRect);
+    void beginMaskNow();
+    void beginMaskedContentNow();
+    void endMaskNow();
+    // The recorded frame as draw units (a mask with its contents is one), for comparing frames.
+    std::vector<DrawUnit> unitsOf(const std::vector<Recorded>& frame, const Rect& target) const;
+    Rect boundsOf(const Recorded& r) const;
+    // Plays the recorded frame; inside `damage` only, unless it is null (the whole target).
+    void replay(const Rect* damage);
     void applyClip();
     void forget(const Texture* texture);
     // drawTexture's path for unrotated quads; false when the rectangle needs the triangles.
@@ -99,6 +162,15 @@ private:
     std::map<const Texture*, GpuCopy> copies_;
     std::vector<Rect> clips_;
     std::vector<MaskLayer> masks_;
+    RenderCounters counters_;
+    bool retained_ = false, recording_ = false, wholeNext_ = true;
+    size_t recordedMasks_ = 0;  // masks begun and not ended while recording
+    size_t clipFloor_ = 0;      // clips a draw may not pop (the damage while a frame replays)
+    std::vector<Recorded> frame_;
+    std::vector<DrawUnit> previousUnits_;
+    float previousViewHeight_ = -1;
+    int previousWidth_ = -1, previousHeight_ = -1;
+    std::vector<Rect> lastDamage_;
 };
 
 }  // namespace engine

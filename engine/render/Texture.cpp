@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <SDL_image.h>
 
+#include <atomic>
 #include <climits>
 
 #include "engine/base/Log.h"
@@ -17,6 +18,11 @@ Texture::~Texture() { Renderer::textureDestroyed(this); }
 
 namespace {
 
+unsigned long long nextContentId() {
+    static std::atomic<unsigned long long> last{0};
+    return ++last;
+}
+
 // The decoded image as a texture; frees `loaded`. nullptr when the conversion fails.
 Texture* fromSurface(SDL_Surface* loaded) {
     int width = 0, height = 0;
@@ -26,6 +32,8 @@ Texture* fromSurface(SDL_Surface* loaded) {
 }
 
 }  // namespace
+
+Texture::Texture() : contentId_(nextContentId()) {}
 
 Texture* Texture::createWithFile(const std::string& fullPath) {
     SDL_Surface* loaded = fullPath.empty() ? nullptr : IMG_Load(fullPath.c_str());
@@ -91,6 +99,7 @@ void Texture::updatePixels(int width, int height, std::vector<uint8_t> rgba) {
     height_ = height;
     rgba_ = std::move(rgba);
     ++version_;
+    contentId_ = nextContentId();
 }
 
 bool Texture::savePng(const std::string& path) const {

@@ -31,19 +31,23 @@ public:
     void updatePixels(int width, int height, std::vector<uint8_t> rgba);
     // Bumped by updatePixels; renderers compare it with their copy.
     unsigned getVersion() const { return version_; }
+    // Names these pixels among every texture's pixels this process had: new with each texture and
+    // each updatePixels, so a texture made at a freed one's address never passes for it.
+    unsigned long long getContentId() const { return contentId_; }
     const std::string& getPath() const { return path_; }
 
     // Writes the pixels as PNG. Returns false on failure.
     bool savePng(const std::string& path) const;
 
 protected:
-    Texture() = default;
+    Texture();
     ~Texture() override;
 
 private:
     int width_ = 0, height_ = 0;
     std::vector<uint8_t> rgba_;
     unsigned version_ = 0;
+    unsigned long long contentId_;
     std::string path_;
 };
 

@@ -4,6 +4,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -423,6 +424,55 @@ TEST(WindowPictureTest, WindowedCaptureMatchesHeadlessPicture) {
     const desktoptest::Difference moved = desktoptest::compare(a, desktoptest::loadPng(movedFile));
     std::printf("windowed vs a moved sprite: %.3f%% of pixels off\n", moved.farPixels * 100);
     EXPECT_GT(moved.farPixels, 0.02);
+}
+
+// The window draws a frame again only where it changed (its offscreen frame keeps the rest):
+// after a move, a fade and a removal its picture is, to the byte, the same frame drawn whole.
+TEST(WindowPictureTest, FramesDrawnWhereTheyChangedMatchTheFrameDrawnWhole) {
+    if (!runsWithDisplay()) return;
+    const testsupport::TempDir dir("lustrax-window-retained");
+    const std::string retained = dir / "retained.png", whole = dir / "whole.png";
+    {
+        engine::SdlApp app;
+        engine::WindowConfig config;
+        config.width = kW;
+        config.height = kH;
+        config.audio = false;
+        config.fixedFrameTime = true;
+        ASSERT_TRUE(app.open(config));
+        ASSERT_TRUE(app.renderer()->isRetained());
+        engine::Scene* scene = makePictureScene();
+        Director::getInstance()->runWithScene(scene);
+        app.run(2);
+        scene->getChildren()[1]->setPositionX(250);
+        app.run(1);
+        ASSERT_EQ(app.renderer()->lastDamage().size(), 1u) << "the moved sprite only";
+        const engine::Rect moved = app.renderer()->lastDamage()[0];
+        EXPECT_LT(moved.size.width * moved.size.height, kW * kH / 2.0f);
+        scene->getChildren()[2]->setOpacity(40);
+        app.run(1);
+        scene->getChildren()[3]->removeFromParent();
+        app.run(1);
+        bool ok = false;
+        Director::getInstance()->captureScreen([&](bool done, const std::string&) { ok = done; }, retained);
+        app.run(1);
+        ASSERT_TRUE(ok);
+        app.renderer()->invalidate();
+        engine::markRedraw();
+        ok = false;
+        Director::getInstance()->captureScreen([&](bool done, const std::string&) { ok = done; }, whole);
+        app.run(1);
+        ASSERT_TRUE(ok);
+        EXPECT_EQ(app.renderer()->lastDamage().size(), 1u);
+    }
+    engine::FontCache::clear();
+    const desktoptest::Picture a = desktoptest::loadPng(retained), b = desktoptest::loadPng(whole);
+    ASSERT_TRUE(a.valid());
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < a.rgba.size(); i += 4)
+        if (std::memcmp(&a.rgba[i], &b.rgba[i], 3) != 0) ++differ;
+    EXPECT_EQ(differ, 0u);
 }
 
 }  // namespace

@@ -129,9 +129,14 @@ bool SdlApp::open(const WindowConfig& config, std::string* error) {
     // A still screen is not drawn again: the window keeps showing the last frame.
     // LUSTRAX_DRAW_EVERY_FRAME=1 draws every frame instead (to compare, or to rule this out).
     const char* every = std::getenv("LUSTRAX_DRAW_EVERY_FRAME");
-    Director::getInstance()->setDrawOnlyWhenChanged(!(every && std::string(every) == "1"));
+    const bool onlyChanges = !(every && std::string(every) == "1");
+    Director::getInstance()->setDrawOnlyWhenChanged(onlyChanges);
     if (!makeFrameTarget())
         log("SdlApp: no offscreen frame (%s); drawing straight into the window", SDL_GetError());
+    // The offscreen frame keeps its pixels, so a frame draws again only where it differs from the
+    // one before (a window's back buffer holds no such promise after a swap).
+    renderer_->setRetained(frame_ && onlyChanges);
+    presentNeeded_ = true;
 
     // Text input is on right after SDL_Init; only an open text field wants it.
     SDL_StopTextInput();
@@ -167,9 +172,10 @@ bool SdlApp::makeFrameTarget() {
     const Size size = Director::getInstance()->getVisibleSize();
     frame_ = SDL_CreateTexture(sdl_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, int(size.width),
                                int(size.height));
+    frameScaleMode_ = -1;
+    if (renderer_) renderer_->invalidate();  // a new frame starts with no picture of its own
     if (!frame_) return false;
     SDL_SetTextureBlendMode(frame_, SDL_BLENDMODE_NONE);  // opaque: no stray alpha from blending
-    SDL_SetTextureScaleMode(frame_, SDL_ScaleModeLinear);
     return true;
 }
 
@@ -207,8 +213,6 @@ void SdlApp::present() {
     }
     SDL_SetRenderTarget(sdl_, nullptr);
     SDL_RenderSetClipRect(sdl_, nullptr);
-    SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
-    SDL_RenderClear(sdl_);
     // The window's output may be larger than its size in points (high-density screens).
     int ow = 0, oh = 0, ww = 1, wh = 1;
     SDL_GetRendererOutputSize(sdl_, &ow, &oh);
@@ -217,18 +221,34 @@ void SdlApp::present() {
     const float sx = float(ow) / float(std::max(ww, 1)), sy = float(oh) / float(std::max(wh, 1));
     const SDL_Rect dst{int(std::lround(area.origin.x * sx)), int(std::lround(area.origin.y * sy)),
                        int(std::lround(area.size.width * sx)), int(std::lround(area.size.height * sy))};
+    // A frame shown at its own size covers the window texel for texel: a plain copy (linear
+    // filtering there only costs a software rasteriser time, for the same pixels), no clearing.
+    int fw = 0, fh = 0;
+    SDL_QueryTexture(frame_, nullptr, nullptr, &fw, &fh);
+    const bool oneToOne =
+        dst.x == 0 && dst.y == 0 && dst.w == ow && dst.h == oh && dst.w == fw && dst.h == fh;
+    const int mode = oneToOne ? SDL_ScaleModeNearest : SDL_ScaleModeLinear;
+    if (mode != frameScaleMode_) {
+        SDL_SetTextureScaleMode(frame_, SDL_ScaleMode(mode));
+        frameScaleMode_ = mode;
+    }
+    if (!oneToOne) {
+        SDL_SetRenderDrawColor(sdl_, 0, 0, 0, 255);
+        SDL_RenderClear(sdl_);
+    }
     SDL_RenderCopy(sdl_, frame_, nullptr, &dst);
     SDL_RenderPresent(sdl_);
+    presentNeeded_ = false;
 }
 
 bool SdlApp::pumpFrame() {
     Director* director = Director::getInstance();
     if (!videoUp_ || director->isEnded()) return false;
+    const unsigned long long now = SDL_GetPerformanceCounter();
     SDL_Event e;
     while (SDL_PollEvent(&e)) handleEvent(e);
     if (quit_) director->end();
 
-    const unsigned long long now = SDL_GetPerformanceCounter();
     float dt = float(director->getAnimationInterval());
     if (!config_.fixedFrameTime) {
         dt = float(double(now - lastCounter_) / double(SDL_GetPerformanceFrequency()));
@@ -240,7 +260,14 @@ bool SdlApp::pumpFrame() {
     if (draw && frame_) SDL_SetRenderTarget(sdl_, frame_);
     const bool drew = director->mainLoop(dt, draw ? renderer_.get() : nullptr);
     if (drew) ++drawn_;
-    if (drew && !director->isEnded()) present();
+    // A retained frame in which no pixel changed leaves the window's picture as it is.
+    const bool changed = !renderer_ || !renderer_->isRetained() || !renderer_->lastDamage().empty();
+    if (drew && !director->isEnded() && (changed || presentNeeded_)) present();
+    if (stats_.isEnabled() && renderer_) {
+        const double freq = double(SDL_GetPerformanceFrequency());
+        stats_.record(double(now) / freq, double(SDL_GetPerformanceCounter()) / freq, drew,
+                      renderer_->counters());
+    }
     return !director->isEnded();
 }
 
@@ -248,17 +275,23 @@ long long SdlApp::run(long long maxFrames) {
     Director* director = Director::getInstance();
     long long frames = 0;
     const double freq = double(SDL_GetPerformanceFrequency());
+    double due = double(SDL_GetPerformanceCounter()) / freq;
     while (maxFrames < 0 || frames < maxFrames) {
         if (!videoUp_ || director->isEnded()) break;
-        const unsigned long long start = SDL_GetPerformanceCounter();
         const bool goOn = pumpFrame();
         ++frames;
         if (!goOn) break;
+        // Frames are due on a fixed beat, so a wake-up that comes late is made up by the next
+        // wait instead of slowing every frame after it; a frame later than a whole interval
+        // starts the beat again from now (no burst of catch-up frames).
         // Sleep in the event wait until the next frame is due: input wakes it, idle costs nothing.
         // In the background the loop only serves posted completions and the restore event.
         const double interval = director->isAnimating() ? director->getAnimationInterval() : 0.1;
+        due += interval;
+        const double now = double(SDL_GetPerformanceCounter()) / freq;
+        if (now - due > interval) due = now;
         for (;;) {
-            const double left = interval - double(SDL_GetPerformanceCounter() - start) / freq;
+            const double left = due - double(SDL_GetPerformanceCounter()) / freq;
             if (left <= 0.0005) break;
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, std::max(1, int(left * 1000)))) handleEvent(e);
@@ -367,6 +400,7 @@ void SdlApp::handleEvent(const SDL_Event& e) {
         case SDL_WINDOWEVENT:
             // Exposed, resized, shown: the window's picture needs drawing again.
             markRedraw();
+            presentNeeded_ = true;
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                 case SDL_WINDOWEVENT_MINIMIZED:
@@ -398,7 +432,9 @@ void SdlApp::handleEvent(const SDL_Event& e) {
         case SDL_RENDER_DEVICE_RESET:
             // The offscreen frame's contents are gone: the next frame draws it again.
             if (sdl_ && !makeFrameTarget()) log("SdlApp: offscreen frame lost: %s", SDL_GetError());
+            if (renderer_) renderer_->setRetained(frame_ && renderer_->isRetained());
             markRedraw();
+            presentNeeded_ = true;
             break;
         default:
             break;

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/backend/sdl/FrameStats.h"
 #include "engine/math/Geometry.h"
 
 union SDL_Event;
@@ -100,7 +101,10 @@ private:
     bool background_ = false;
     bool quit_ = false;
     unsigned long long lastCounter_ = 0;
-    unsigned long long drawn_ = 0;  // frames drawn and presented (a still screen is not)
+    bool presentNeeded_ = true;     // the window's picture is gone or stale (shown, exposed, resized)
+    int frameScaleMode_ = -1;       // the frame's SDL_ScaleMode as last set
+    unsigned long long drawn_ = 0;  // frames drawn (a still screen is not)
+    FrameStats stats_;
 };
 
 }  // namespace engine
