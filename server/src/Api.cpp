@@ -274,7 +274,7 @@ std::optional<ApiResponse> Api::admit(const Policy& policy, Call& call) {
 std::optional<ApiResponse> Api::authenticate(Call& call) {
     std::string_view key = call.get("k");
     if (key.empty()) return refuse("Please sign in first.", 200, "Unauthorized");
-    if (looksLikeClientKey(key)) call.player = storage_.findPlayerByKeyHash(hashClientKey(key));
+    if (looksLikeClientKey(key)) call.player = playerByKey(hashClientKey(key), call.nowMs);
     if (!call.player) return refuse("Your sign-in has expired; please sign in again.", 200, "Unauthorized");
     return std::nullopt;
 }
@@ -293,8 +293,23 @@ std::optional<ApiResponse> Api::checkSignInProof(Call& call) {
     return std::nullopt;
 }
 
-void Api::profileChanged(std::string_view name) {
-    extras_.invalidate(nameKey(name));
+// A key dropped or a profile changed here shows at once (both stamp the player), one through another
+// instance once the entry expires. An unknown key is looked up every time, so a key just issued by
+// another instance works at once.
+std::optional<Player> Api::playerByKey(const std::string& keyHash, std::int64_t nowMs) {
+    if (options_.replyCacheMs <= 0) return storage_.findPlayerByKeyHash(keyHash);
+    if (auto hit = keys_.find(keyHash, nowMs); hit && !changes_.changedSince(hit->player.id, hit->ticket))
+        return std::move(hit->player);
+    const std::uint64_t kept = keys_.ticket(keyHash);
+    const std::uint64_t ticket = changes_.ticket();
+    std::optional<Player> player = storage_.findPlayerByKeyHash(keyHash);
+    if (player) keys_.put(keyHash, KeptKey{*player, ticket}, nowMs, nowMs + options_.replyCacheMs, kept);
+    return player;
+}
+
+void Api::profileChanged(const Player& player) {
+    changes_.changed(player.id);
+    extras_.invalidate(nameKey(player.name));
     // A results board shows the current taglines and countries; changes are rare, boards cheap.
     results_.clear();
 }
@@ -477,11 +492,12 @@ ApiResponse Api::newUser(Call& call) {
     if (nameKey(p->email) != nameKey(email)) return refuse("The e-mail address does not match this player.");
     if (auto c = normaliseCountry(call.get("c")); c && *c != p->country) {
         storage_.setCountry(p->id, *c);
-        profileChanged(p->name);
+        profileChanged(*p);
         p->country = *c;
     }
     std::string key = newClientKey();
     storage_.addKeyHash(p->id, hashClientKey(key), call.nowMs, options_.keysPerPlayer);
+    changes_.changed(p->id);  // the player's oldest key may have been dropped
     PlayerStats s = figures(p->id, call.nowMs);
     logLine(LogLevel::Info, "event=signed_in player=" + std::to_string(p->id));
     return ok(JsonObject()
@@ -539,7 +555,7 @@ ApiResponse Api::setTagline(Call& call) {
     if (!tagline) return refuse("The tagline is not valid text.");
     if (auto bad = checkVisibleTagline(*tagline)) return refuse(*bad);
     storage_.setTagline(p.id, *tagline);
-    profileChanged(p.name);
+    profileChanged(p);
     return ok(JsonObject().str("s", "OK").str("tl", *tagline).done());
 }
 
@@ -548,7 +564,7 @@ ApiResponse Api::setProfileImage(Call& call) {
     std::string_view url = call.get("url");
     if (!isAcceptableImageUrl(url)) return refuse("The picture address is not an http or https address.");
     storage_.setImageUrl(p.id, url);
-    profileChanged(p.name);
+    profileChanged(p);
     return ok(JsonObject().str("s", "OK").done());
 }
 
@@ -651,7 +667,7 @@ ApiResponse Api::postScore(Call& call) {
         return refuse("Scores are taken only right after a game, until its results are out.", 200, "Closed");
     if (auto c = normaliseCountry(call.get("c")); c && *c != me.country) {
         storage_.setCountry(me.id, *c);
-        profileChanged(me.name);
+        profileChanged(me);
     }
     // The league the player was in when the game was played, so the score lands on the board the
     // client asks for at 130.

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "server/src/ChangeStamps.h"
 #include "server/src/Clock.h"
 #include "server/src/Crypto.h"
 #include "server/src/PendingReply.h"
@@ -31,8 +32,8 @@ struct ApiOptions {
     double writeBurst = 20, writesPerMinute = 60;    // per player
     double reportBurst = 5, reportsPerMinute = 2;    // per player
     double signInBurst = 10, signInsPerMinute = 10;  // per address
-    // How long a cached GetLeaderboardExtras or GetResults reply, or a player's figures for
-    // CheckUser, is served (0: no cache). It is the bound on how late another instance's change
+    // How long a cached GetLeaderboardExtras or GetResults reply, a player's figures for
+    // CheckUser, or the player a client key belongs to, is served (0: no cache). It is the bound on how late another instance's change
     // shows here; this instance's own changes drop the affected entries at once.
     std::int64_t replyCacheMs = 2000;
     // Password hashing (SignIn) runs on this many threads (0: half the cores) with at most this
@@ -149,12 +150,15 @@ private:
     ApiResponse getAllTimeBoard(Call& call);
 
     std::optional<ApiResponse> authenticate(Call& call);
+    // The player of a client key's hash, from memory while fresh; nullopt for an unknown key.
+    std::optional<Player> playerByKey(const std::string& keyHash, std::int64_t nowMs);
     std::optional<ApiResponse> checkSignInProof(Call& call);
     int leagueOf(std::int64_t playerId);
     // The player's totals and newest games, from memory while fresh.
     PlayerStats figures(std::int64_t playerId, std::int64_t nowMs);
-    // A profile member that shows in the extras or the results changed on this instance.
-    void profileChanged(std::string_view name);
+    // A profile member that shows in the extras, the results or a kept key's player changed on
+    // this instance.
+    void profileChanged(const Player& player);
 
     Storage& storage_;
     Secret secret_;
@@ -167,6 +171,13 @@ private:
     ReplyCache extras_{20000};                    // by nameKey
     ReplyCache results_{256};                     // by "game/league"
     ExpiringCache<PlayerStats> figures_{100000};  // by player id
+    // The players of client keys checked a moment ago, by the key's hash.
+    struct KeptKey {
+        Player player;
+        std::uint64_t ticket = 0;  // of changes_, taken before the storage was read
+    };
+    ExpiringCache<KeptKey> keys_{100000};
+    ChangeStamps changes_;  // keys dropped and profiles changed here
     std::atomic<int> postsInFlight_{0};
     // Last: they call back into the members above until they have stopped.
     ScoreWriter writer_;

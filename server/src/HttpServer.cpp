@@ -26,6 +26,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,6 +36,7 @@
 
 #include "server/src/ForwardedFor.h"
 #include "server/src/Log.h"
+#include "server/src/WakeBatch.h"
 
 namespace lustrax::server {
 
@@ -49,13 +51,41 @@ constexpr const char* OVER_CAP_BODY =
 
 class Session;
 
-// One I/O thread's loop and the sessions on it (touched by that thread only).
+// One I/O thread's loop and the sessions on it (touched by that thread only, but for `later`).
 struct Loop {
     explicit Loop(int sweepMs) : sweepPeriod(sweepMs), sweep(ioc) {}
+
+    // Runs `answer` on this loop, from any thread. Replies that become ready together (a score
+    // batch's) share one wake-up of the loop instead of taking its lock and waking it each.
+    void later(std::function<void()> answer) {
+        bool wake;
+        {
+            std::lock_guard lock(laterMutex);
+            laterQueue.push_back(std::move(answer));
+            wake = !laterPosted;
+            laterPosted = true;
+        }
+        if (wake) WakeBatch::wake(this, [this] { net::post(ioc, [this] { runLater(); }); });
+    }
+
     std::unordered_set<Session*> sessions;  // before ioc: sessions destroyed with it still find it
     std::chrono::milliseconds sweepPeriod;
+    std::mutex laterMutex;
+    std::vector<std::function<void()>> laterQueue;
+    bool laterPosted = false;
     net::io_context ioc{1};
     net::steady_timer sweep;
+
+private:
+    void runLater() {
+        std::vector<std::function<void()>> ready;
+        {
+            std::lock_guard lock(laterMutex);
+            ready.swap(laterQueue);
+            laterPosted = false;
+        }
+        for (auto& answer : ready) answer();
+    }
 };
 
 struct HttpServer::Impl {
@@ -220,7 +250,7 @@ private:
         // Back on this loop when it is ready; the loop keeps running until then.
         res.pending->then([self = shared_from_this(), work = net::make_work_guard(loop_.ioc), keepAlive,
                            started](ApiResponse later) {
-            net::post(self->loop_.ioc, [self, later = std::move(later), keepAlive, started]() mutable {
+            self->loop_.later([self, work, later = std::move(later), keepAlive, started]() mutable {
                 self->answer(std::move(later), keepAlive, started);
             });
         });

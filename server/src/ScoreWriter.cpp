@@ -2,6 +2,7 @@
 #include "server/src/ScoreWriter.h"
 
 #include "server/src/Log.h"
+#include "server/src/WakeBatch.h"
 
 namespace lustrax::server {
 
@@ -81,7 +82,10 @@ void ScoreWriter::run() {
         entries.clear();
         for (const Item& item : batch) entries.push_back(item.entry);
         std::vector<std::optional<RecordResult>> results = commit(entries);
-        for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(results[i]);
+        {
+            WakeBatch oneWakeUpPerLoop;
+            for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(results[i]);
+        }
         // The callbacks (and what they hold) go before the next batch is waited for.
         batch.clear();
     }

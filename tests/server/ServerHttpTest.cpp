@@ -434,6 +434,40 @@ TEST_F(ServerTest, AScoreIsTakenOnceInsideItsWindowAndShowsInTheResults) {
     EXPECT_TRUE(parse(get(later->port(), "/GetResults?r=0")).doc["u"].Empty());
 }
 
+// Posts that share a commit are answered together, each on its own connection and loop.
+TEST_F(ServerTest, ScoresPostedAtOnceEachGetTheirOwnReply) {
+    constexpr int PLAYERS = 16;
+    std::vector<std::string> keys;
+    {
+        auto s = at(50);
+        for (int i = 0; i < PLAYERS; ++i) keys.push_back(keyOf(*s, "Racer" + std::to_string(i)));
+    }
+    {
+        auto s = at(109, 0, {"--threads", "3"});
+        std::vector<Json> replies(PLAYERS);
+        std::vector<std::thread> posters;
+        for (int i = 0; i < PLAYERS; ++i) {
+            posters.emplace_back([&, i] {
+                replies[i] = parse(post(s->port(), "/PostScore", scoreBody(keys[i], 100 + i, 50)));
+            });
+        }
+        for (auto& t : posters) t.join();
+        for (int i = 0; i < PLAYERS; ++i) {
+            ASSERT_TRUE(replies[i].ok()) << i;
+            EXPECT_EQ(replies[i].num("g"), game0_) << i;
+        }
+    }
+    auto s = at(131);
+    Json r = parse(get(s->port(), "/GetResults?r=0"));
+    ASSERT_TRUE(r.doc.IsObject() && r.doc.HasMember("u"));
+    EXPECT_EQ(r.doc["u"].Size(), static_cast<unsigned>(PLAYERS));
+    for (int i = 0; i < PLAYERS; ++i) {
+        Json me = parse(get(s->port(), "/CheckUser?v=17&k=" + keys[i]));
+        ASSERT_TRUE(me.ok()) << i;
+        EXPECT_EQ(me.num("bs"), 100 + i) << i;
+    }
+}
+
 TEST_F(ServerTest, FiveGamesMakeAPlayerRatedAndMoveTheirScoresToTheirLeague) {
     std::string key;
     {
