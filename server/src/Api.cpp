@@ -27,8 +27,9 @@ struct Api::Call {
     Params params;
     std::int64_t nowMs;
     std::string op;
-    std::optional<Player> player;    // the caller, as the route's key mode establishes it
-    std::shared_ptr<void> inFlight;  // held while a score post is on its way to the storage
+    std::optional<Player> player;        // the caller, as the route's key mode establishes it
+    std::optional<PlayerStats> figures;  // the caller's, when its key brought them along
+    std::shared_ptr<void> inFlight;      // held while a score post is on its way to the storage
 
     // The caller, for a route whose key mode requires one.
     const Player& me() const {
@@ -91,7 +92,10 @@ const std::vector<Api::Route>& Api::routes() {
     const Policy change{false, K::Required, true};
     static const std::vector<Route> table = {
         // The game's seventeen.
-        {"CheckUser", "GET", {true, K::Required}, [](Api& a, Call& c) { return a.checkUser(c); }},
+        {"CheckUser",
+         "GET",
+         {true, K::Required, false, false, true},
+         [](Api& a, Call& c) { return a.checkUser(c); }},
         {"NewUser", "GET", {false, K::SignInProof}, [](Api& a, Call& c) { return a.newUser(c); }},
         {"GetGame", "GET", guest, [](Api& a, Call& c) { return a.getGame(c); }},
         {"SetTagline", "POST", {true, K::Required, true}, [](Api& a, Call& c) { return a.setTagline(c); }},
@@ -114,7 +118,7 @@ const std::vector<Api::Route>& Api::routes() {
         {"ReportPlayer", "GET", player, [](Api& a, Call& c) { return a.reportPlayer(c); }},
         {"PostScore",
          "POST",
-         {false, K::Required, true, true},
+         {false, K::Required, true, true, true},
          [](Api& a, Call& c) { return a.postScore(c); }},
         {"GetResults", "GET", open, [](Api& a, Call& c) { return a.getResults(c); }},
         // A posted score's game inputs, for the verifier.
@@ -206,7 +210,7 @@ ApiResponse Api::handle(const ApiRequest& request) {
         r.op = "malformed";
         return r;
     }
-    Call call{request, std::move(*params), now, op, std::nullopt, nullptr};
+    Call call{request, std::move(*params), now, op, std::nullopt, std::nullopt, nullptr};
     const bool page = path == "/boards" || path == "/boards/player";
     if (page) call.op = op = "boards";
     try {
@@ -259,7 +263,7 @@ std::optional<ApiResponse> Api::admit(const Policy& policy, Call& call) {
             if (call.get("k").empty()) break;
             [[fallthrough]];
         case KeyMode::Required:
-            if (auto refusal = authenticate(call)) return refusal;
+            if (auto refusal = authenticate(call, policy.figures)) return refusal;
             break;
         case KeyMode::SignInProof:
             if (auto refusal = checkSignInProof(call)) return refusal;
@@ -271,10 +275,11 @@ std::optional<ApiResponse> Api::admit(const Policy& policy, Call& call) {
     return std::nullopt;
 }
 
-std::optional<ApiResponse> Api::authenticate(Call& call) {
+std::optional<ApiResponse> Api::authenticate(Call& call, bool withFigures) {
     std::string_view key = call.get("k");
     if (key.empty()) return refuse("Please sign in first.", 200, "Unauthorized");
-    if (looksLikeClientKey(key)) call.player = playerByKey(hashClientKey(key), call.nowMs);
+    if (looksLikeClientKey(key))
+        call.player = playerByKey(hashClientKey(key), call.nowMs, withFigures ? &call.figures : nullptr);
     if (!call.player) return refuse("Your sign-in has expired; please sign in again.", 200, "Unauthorized");
     return std::nullopt;
 }
@@ -296,15 +301,36 @@ std::optional<ApiResponse> Api::checkSignInProof(Call& call) {
 // A key dropped or a profile changed here shows at once (both stamp the player), one through another
 // instance once the entry expires. An unknown key is looked up every time, so a key just issued by
 // another instance works at once.
-std::optional<Player> Api::playerByKey(const std::string& keyHash, std::int64_t nowMs) {
-    if (options_.replyCacheMs <= 0) return storage_.findPlayerByKeyHash(keyHash);
-    if (auto hit = keys_.find(keyHash, nowMs); hit && !changes_.changedSince(hit->player.id, hit->ticket))
-        return std::move(hit->player);
-    const std::uint64_t kept = keys_.ticket(keyHash);
+std::optional<Player> Api::playerByKey(const std::string& keyHash, std::int64_t nowMs,
+                                       std::optional<PlayerStats>* figures) {
+    const bool cached = options_.replyCacheMs > 0;
+    if (cached) {
+        if (auto hit = keys_.find(keyHash, nowMs); hit && !changes_.changedSince(hit->player.id, hit->ticket))
+            return std::move(hit->player);
+    }
+    const std::uint64_t kept = cached ? keys_.ticket(keyHash) : 0;
     const std::uint64_t ticket = changes_.ticket();
-    std::optional<Player> player = storage_.findPlayerByKeyHash(keyHash);
-    if (player) keys_.put(keyHash, KeptKey{*player, ticket}, nowMs, nowMs + options_.replyCacheMs, kept);
+    const std::uint64_t figuresTicket = figures_.anyTicket();
+    std::optional<Player> player;
+    if (figures) {
+        if (auto both = storage_.findPlayerAndStatsByKeyHash(keyHash, HISTORY)) {
+            player = std::move(both->player);
+            if (cached)
+                figures_.putUnlessInvalidated(std::to_string(player->id), both->stats, nowMs,
+                                              nowMs + options_.replyCacheMs, figuresTicket);
+            *figures = std::move(both->stats);
+        }
+    } else {
+        player = storage_.findPlayerByKeyHash(keyHash);
+    }
+    if (player && cached)
+        keys_.put(keyHash, KeptKey{*player, ticket}, nowMs, nowMs + options_.replyCacheMs, kept);
     return player;
+}
+
+PlayerStats Api::callerFigures(Call& call) {
+    if (call.figures) return *call.figures;
+    return figures(call.me().id, call.nowMs);
 }
 
 void Api::profileChanged(const Player& player) {
@@ -314,10 +340,7 @@ void Api::profileChanged(const Player& player) {
     results_.clear();
 }
 
-int Api::leagueOf(std::int64_t playerId) {
-    PlayerStats s = figures(playerId, clock_.nowMs());
-    return leagueFor(s.games, ratingOf(s.recentScores));
-}
+int Api::leagueOf(const PlayerStats& s) { return leagueFor(s.games, ratingOf(s.recentScores)); }
 
 // A player's figures change only with a score, and a score stored here drops them at once (before
 // its "OK" goes out); one stored through another instance shows once the entry expires.
@@ -529,7 +552,7 @@ ApiResponse Api::getGame(Call& call) {
 
 ApiResponse Api::checkUser(Call& call) {
     const Player& p = call.me();
-    PlayerStats s = figures(p.id, call.nowMs);
+    PlayerStats s = callerFigures(call);
     std::int64_t rating = ratingOf(s.recentScores);
     return ok(JsonObject()
                   .str("s", "OK")
@@ -671,7 +694,7 @@ ApiResponse Api::postScore(Call& call) {
     }
     // The league the player was in when the game was played, so the score lands on the board the
     // client asks for at 130.
-    ScoreEntry e{me.id, game, *score, *gems, leagueOf(me.id), call.nowMs};
+    ScoreEntry e{me.id, game, *score, *gems, leagueOf(callerFigures(call)), call.nowMs};
     // The reply waits for the batch the score is committed in.
     auto pending = std::make_shared<PendingReply>();
     writer_.post(e,

@@ -85,6 +85,8 @@ public:
         KeyMode key = KeyMode::None;
         bool writeLimit = false;  // counts against the player's write limit
         bool scorePost = false;   // results are not cached while one of these is running
+        bool figures = false;     // the handler reads the caller's figures: a key looked up in the
+                                  // storage brings them along in the same read
     };
     struct Call;
     // One operation: its name in the path and the configuration, the method the game sends
@@ -149,11 +151,15 @@ private:
     ApiResponse submitScore(Call& call);
     ApiResponse getAllTimeBoard(Call& call);
 
-    std::optional<ApiResponse> authenticate(Call& call);
+    std::optional<ApiResponse> authenticate(Call& call, bool withFigures);
     // The player of a client key's hash, from memory while fresh; nullopt for an unknown key.
-    std::optional<Player> playerByKey(const std::string& keyHash, std::int64_t nowMs);
+    // With `figures`, a key read from the storage brings the player's figures along into it.
+    std::optional<Player> playerByKey(const std::string& keyHash, std::int64_t nowMs,
+                                      std::optional<PlayerStats>* figures);
+    // The caller's figures: those its key brought along, else figures().
+    PlayerStats callerFigures(Call& call);
     std::optional<ApiResponse> checkSignInProof(Call& call);
-    int leagueOf(std::int64_t playerId);
+    static int leagueOf(const PlayerStats& s);
     // The player's totals and newest games, from memory while fresh.
     PlayerStats figures(std::int64_t playerId, std::int64_t nowMs);
     // A profile member that shows in the extras, the results or a kept key's player changed on

@@ -6,6 +6,7 @@
 // read before a write never lands in the cache after the write's invalidation.
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -47,27 +48,26 @@ public:
         Shard& s = shard(key);
         std::lock_guard lock(s.mutex);
         if (s.generation != ticket) return;
-        auto it = s.entries.find(key);
-        if (it == s.entries.end() && s.entries.size() >= perShard_) {
-            for (auto e = s.entries.begin(); e != s.entries.end();) {
-                e = nowMs >= e->second.expiresMs || nowMs < e->second.storedMs ? s.entries.erase(e)
-                                                                               : std::next(e);
-            }
-            if (s.entries.size() >= perShard_) s.entries.clear();
-            it = s.entries.end();
-        }
-        Entry entry{std::move(value), nowMs, expiresMs};
-        if (it == s.entries.end()) {
-            s.entries.emplace(std::string(key), std::move(entry));
-        } else {
-            it->second = std::move(entry);
-        }
+        store(s, key, std::move(value), nowMs, expiresMs);
+    }
+
+    // For a value whose key is known only once it has been read (together with something else):
+    // a ticket taken before the read, which an invalidate() of any key voids.
+    std::uint64_t anyTicket() const { return invalidations_.load(); }
+    void putUnlessInvalidated(std::string_view key, Value value, std::int64_t nowMs, std::int64_t expiresMs,
+                              std::uint64_t anyTicket) {
+        Shard& s = shard(key);
+        std::lock_guard lock(s.mutex);
+        // An invalidate() of this key counts under this shard's lock, so it is seen here.
+        if (invalidations_.load() != anyTicket) return;
+        store(s, key, std::move(value), nowMs, expiresMs);
     }
 
     void invalidate(std::string_view key) {
         Shard& s = shard(key);
         std::lock_guard lock(s.mutex);
         ++s.generation;
+        ++invalidations_;
         auto it = s.entries.find(key);
         if (it != s.entries.end()) s.entries.erase(it);
     }
@@ -76,6 +76,7 @@ public:
         for (Shard& s : shards_) {
             std::lock_guard lock(s.mutex);
             ++s.generation;
+            ++invalidations_;
             s.entries.clear();
         }
     }
@@ -98,10 +99,30 @@ private:
         std::unordered_map<std::string, Entry, Hash, std::equal_to<>> entries;
     };
 
+    // Under the shard's lock.
+    void store(Shard& s, std::string_view key, Value value, std::int64_t nowMs, std::int64_t expiresMs) {
+        auto it = s.entries.find(key);
+        if (it == s.entries.end() && s.entries.size() >= perShard_) {
+            for (auto e = s.entries.begin(); e != s.entries.end();) {
+                e = nowMs >= e->second.expiresMs || nowMs < e->second.storedMs ? s.entries.erase(e)
+                                                                               : std::next(e);
+            }
+            if (s.entries.size() >= perShard_) s.entries.clear();
+            it = s.entries.end();
+        }
+        Entry entry{std::move(value), nowMs, expiresMs};
+        if (it == s.entries.end()) {
+            s.entries.emplace(std::string(key), std::move(entry));
+        } else {
+            it->second = std::move(entry);
+        }
+    }
+
     Shard& shard(std::string_view key) { return shards_[Hash()(key) % SHARDS]; }
 
     std::size_t perShard_;
     std::array<Shard, SHARDS> shards_;
+    std::atomic<std::uint64_t> invalidations_{0};
 };
 
 using ReplyCache = ExpiringCache<std::string>;

@@ -141,6 +141,10 @@ public:
     virtual void addKeyHash(std::int64_t playerId, std::string_view keyHash, std::int64_t nowMs,
                             int keepNewest) = 0;
     virtual std::optional<Player> findPlayerByKeyHash(std::string_view keyHash) = 0;
+    // The key's player and that player's figures (as stats(id, recent) gives them), read at one
+    // moment: one read transaction, one round trip. nullopt for an unknown key.
+    struct KeyedPlayer;
+    virtual std::optional<KeyedPlayer> findPlayerAndStatsByKeyHash(std::string_view keyHash, int recent) = 0;
 
     // --- sign-in renewal tokens (only their hashes; one per player) ---------------------------------
     // Stores the player's token hash in place of the one before, which stops working.
@@ -184,6 +188,11 @@ public:
     virtual bool addReport(const Report& report) = 0;
     // The newest reports first, for moderation.
     virtual std::vector<Report> reports(int limit) = 0;
+};
+
+struct Storage::KeyedPlayer {
+    Player player;
+    PlayerStats stats;
 };
 
 // Opens the SQLite database at path (created when missing; WAL mode) and migrates it.

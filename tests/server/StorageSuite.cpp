@@ -212,6 +212,35 @@ TEST_P(StorageTest, AScoreCountsOncePerGameAndUpdatesTheTotals) {
     EXPECT_TRUE(none.recentScores.empty());
 }
 
+// A key's player with the figures, read together, is what the two reads give one after the other.
+TEST_P(StorageTest, AKeysPlayerComesWithTheSameFiguresAsStats) {
+    Player a = makePlayer("Alice"), b = makePlayer("Bob");
+    db->setTagline(a.id, "hi");
+    db->addKeyHash(a.id, "ka", 1, 8);
+    db->addKeyHash(b.id, "kb", 1, 8);
+    for (int game = 1; game <= 4; ++game) db->recordScore({a.id, game, 100 * game, 10 + game, 0, game});
+    for (int recent : {50, 2, 0}) {
+        auto both = db->findPlayerAndStatsByKeyHash("ka", recent);
+        ASSERT_TRUE(both) << recent;
+        EXPECT_EQ(both->player.id, a.id);
+        EXPECT_EQ(both->player.name, "Alice");
+        EXPECT_EQ(both->player.tagline, "hi");
+        PlayerStats alone = db->stats(a.id, recent);
+        EXPECT_EQ(both->stats.games, alone.games);
+        EXPECT_EQ(both->stats.totalScore, alone.totalScore);
+        EXPECT_EQ(both->stats.totalGems, alone.totalGems);
+        EXPECT_EQ(both->stats.bestScore, alone.bestScore);
+        EXPECT_EQ(both->stats.bestGems, alone.bestGems);
+        EXPECT_EQ(both->stats.recentScores, alone.recentScores) << recent;
+    }
+    auto bob = db->findPlayerAndStatsByKeyHash("kb", 50);
+    ASSERT_TRUE(bob);
+    EXPECT_EQ(bob->player.id, b.id);
+    EXPECT_EQ(bob->stats.games, 0);
+    EXPECT_TRUE(bob->stats.recentScores.empty());
+    EXPECT_FALSE(db->findPlayerAndStatsByKeyHash("nobody", 50));
+}
+
 // Several players' posts committed together: each entry keeps its own result, a repeat inside
 // the batch counts as a duplicate like one stored before, and the totals add up per player.
 TEST_P(StorageTest, ABatchOfScoresCommitsTogetherWithOneResultPerEntry) {

@@ -148,6 +148,13 @@ const Statement PLAYER_BY_KEY{
     "player_by_key",
     "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms "
     "FROM client_keys k JOIN players p ON p.id = k.player_id WHERE k.key_hash = $1"};
+// The player, the totals and the history in one statement: one snapshot, one round trip.
+const Statement PLAYER_AND_STATS_BY_KEY{
+    "player_and_stats_by_key",
+    "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms, p.games, p.total_score, "
+    "p.total_gems, p.best_score, p.best_gems, "
+    "ARRAY(SELECT score FROM scores WHERE player_id = p.id ORDER BY game DESC LIMIT $2) "
+    "FROM client_keys k JOIN players p ON p.id = k.player_id WHERE k.key_hash = $1"};
 const Statement SET_RENEWAL{"set_renewal",
                             "INSERT INTO renewals (player_id, token_hash, created_ms) VALUES ($1, $2, $3) "
                             "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, "
@@ -426,6 +433,14 @@ public:
         return onePlayer(PLAYER_BY_KEY, Args() << keyHash);
     }
 
+    std::optional<KeyedPlayer> findPlayerAndStatsByKeyHash(std::string_view keyHash, int recent) override {
+        Lease c(*this);
+        Result r = c->run(PLAYER_AND_STATS_BY_KEY, Args() << keyHash << std::max(recent, 0));
+        if (r.rows() == 0) return std::nullopt;
+        KeyedPlayer out{readPlayer(r), readStats(r, 7)};
+        return out;
+    }
+
     void setRenewalHash(std::int64_t playerId, std::string_view tokenHash, std::int64_t nowMs) override {
         write(SET_RENEWAL, Args() << playerId << tokenHash << nowMs);
     }
@@ -476,14 +491,19 @@ public:
     PlayerStats stats(std::int64_t playerId, int recent) override {
         Lease c(*this);
         Result r = c->run(STATS, Args() << playerId << std::max(recent, 0));
+        if (r.rows() == 0) return PlayerStats();
+        return readStats(r, 0);
+    }
+
+    // The totals and the history's array from column `first` on, of the first row.
+    static PlayerStats readStats(const Result& r, int first) {
         PlayerStats s;
-        if (r.rows() == 0) return s;
-        s.games = r.integer(0, 0);
-        s.totalScore = r.integer(0, 1);
-        s.totalGems = r.integer(0, 2);
-        s.bestScore = r.integer(0, 3);
-        s.bestGems = r.integer(0, 4);
-        s.recentScores = parseIntArray(r.text(0, 5));
+        s.games = r.integer(0, first);
+        s.totalScore = r.integer(0, first + 1);
+        s.totalGems = r.integer(0, first + 2);
+        s.bestScore = r.integer(0, first + 3);
+        s.bestGems = r.integer(0, first + 4);
+        s.recentScores = parseIntArray(r.text(0, first + 5));
         std::reverse(s.recentScores.begin(), s.recentScores.end());
         return s;
     }

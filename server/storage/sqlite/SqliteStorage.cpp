@@ -232,6 +232,24 @@ private:
     bool done_ = false;
 };
 
+// BEGIN ... COMMIT around reads that must agree, prepared once per connection like the queries.
+class ReadTransaction {
+public:
+    explicit ReadTransaction(Connection& c) : c_(c) { c_.query("BEGIN").exec(); }
+    ~ReadTransaction() {
+        try {
+            c_.query("COMMIT").exec();
+        } catch (const StorageError&) {
+            sqlite3_exec(c_.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+    }
+    ReadTransaction(const ReadTransaction&) = delete;
+    ReadTransaction& operator=(const ReadTransaction&) = delete;
+
+private:
+    Connection& c_;
+};
+
 const char* const PLAYER_COLUMNS = "id, name, email, tagline, country, image_url, created_ms";
 
 Player readPlayer(const Query& q) {
@@ -350,6 +368,24 @@ public:
         return readPlayer(q);
     }
 
+    std::optional<KeyedPlayer> findPlayerAndStatsByKeyHash(std::string_view keyHash, int recent) override {
+        Reader r(*this);
+        ReadTransaction t(*r);
+        KeyedPlayer out;
+        {
+            Query q = r->query(
+                "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms, p.games, "
+                "p.total_score, p.total_gems, p.best_score, p.best_gems "
+                "FROM client_keys k JOIN players p ON p.id = k.player_id WHERE k.key_hash = ?");
+            q.bind(keyHash);
+            if (!q.step()) return std::nullopt;
+            out.player = readPlayer(q);
+            readTotals(q, 7, out.stats);
+        }
+        readRecent(*r, out.player.id, recent, out.stats);
+        return out;
+    }
+
     void setRenewalHash(std::int64_t playerId, std::string_view tokenHash, std::int64_t nowMs) override {
         std::lock_guard lock(writeMutex_);
         Query q = writer_.query(
@@ -406,36 +442,34 @@ public:
 
     PlayerStats stats(std::int64_t playerId, int recent) override {
         Reader r(*this);
-        // One read transaction so the totals and the history agree; BEGIN and COMMIT prepared
-        // once per connection, like the queries.
-        r->query("BEGIN").exec();
-        struct End {
-            Connection& c;
-            ~End() {
-                try {
-                    c.query("COMMIT").exec();
-                } catch (const StorageError&) {
-                    sqlite3_exec(c.handle(), "ROLLBACK", nullptr, nullptr, nullptr);
-                }
-            }
-        } end{*r};
+        // One read transaction so the totals and the history agree.
+        ReadTransaction t(*r);
         PlayerStats s;
         {
             Query q = r->query(
                 "SELECT games, total_score, total_gems, best_score, best_gems FROM players WHERE id = ?");
             q.bind(playerId);
             if (!q.step()) return s;
-            s.games = q.integer(0);
-            s.totalScore = q.integer(1);
-            s.totalGems = q.integer(2);
-            s.bestScore = q.integer(3);
-            s.bestGems = q.integer(4);
+            readTotals(q, 0, s);
         }
-        Query q = r->query("SELECT score FROM scores WHERE player_id = ? ORDER BY game DESC LIMIT ?");
+        readRecent(*r, playerId, recent, s);
+        return s;
+    }
+
+    // games, total_score, total_gems, best_score, best_gems from column `first` on.
+    static void readTotals(const Query& q, int first, PlayerStats& s) {
+        s.games = q.integer(first);
+        s.totalScore = q.integer(first + 1);
+        s.totalGems = q.integer(first + 2);
+        s.bestScore = q.integer(first + 3);
+        s.bestGems = q.integer(first + 4);
+    }
+
+    static void readRecent(Connection& c, std::int64_t playerId, int recent, PlayerStats& s) {
+        Query q = c.query("SELECT score FROM scores WHERE player_id = ? ORDER BY game DESC LIMIT ?");
         q.bind(playerId).bind(recent);
         while (q.step()) s.recentScores.push_back(q.integer(0));
         std::reverse(s.recentScores.begin(), s.recentScores.end());
-        return s;
     }
 
     std::vector<ResultRow> results(std::int64_t game, int league, int limit) override {
