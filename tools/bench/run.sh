@@ -16,7 +16,8 @@
 # beside the posts), BENCH_PG_CPUS (12-14), BENCH_POST_PLAYERS (200000 seeded players, each
 # posts once per round), BENCH_PLAYERS (the cycle steps, "5000 10000 15000"), BENCH_CYCLE_CPUS
 # (the server's cores in the cycle, 0-1), BENCH_LOADGEN_CPUS (2-11), BENCH_PG_THREADS_PER_CORE (4:
-# the server's I/O threads per core on PostgreSQL, its default).
+# the server's I/O threads per core on PostgreSQL, its default), BENCH_KEPT_PLAYERS (20000: the
+# players "CheckUser-kept" asks for in turn, each again within the cache time).
 # Output: tables as it goes, and ROUND, MEDIAN, SUMMARY and CLIENT lines on standard output.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -42,6 +43,7 @@ STEPS=${BENCH_PLAYERS:-"5000 10000 15000"}
 CYCLE_CPUS=${BENCH_CYCLE_CPUS:-0-1}
 LCPU=${BENCH_LOADGEN_CPUS:-2-11}
 PG_THREADS_PER_CORE=${BENCH_PG_THREADS_PER_CORE:-4}
+KEPT_PLAYERS=${BENCH_KEPT_PLAYERS:-20000}
 WRK_THREADS=$(taskset -c "$WRK_CPUS" nproc)
 SIDE_THREADS=$(taskset -c "$SIDE_CPUS" nproc)
 PORT=18480
@@ -137,16 +139,23 @@ http_backend() {  # name db state
         "$(measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/GetLeaderboardExtras?n=bp1")" "$ngrps"
       record "$name" "$cpus" "$round" GetResults \
         "$(measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/GetResults?r=0")" "$ngrps"
-      # A different player each request, as in a burst.
-      record "$name" "$cpus" "$round" CheckUser \
-        "$(BENCH_PATH='/CheckUser?v=17&k={k}' measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/" -s tools/bench/wrk/keys.lua)" "$ngrps"
+      # A different player each request, as in a burst: all the seeded players in turn, each one
+      # asked for again only after the cache time at these rates (the key and the figures come
+      # from the database), then the first BENCH_KEPT_PLAYERS in turn, each again within it.
+      local cu
+      cu=$(BENCH_PATH='/CheckUser?v=17&k={k}' measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/" -s tools/bench/wrk/keys.lua)
+      record "$name" "$cpus" "$round" CheckUser "$cu" "$ngrps"
+      echo "ROUND backend=$name cores=$cpus round=$round op=CheckUser players=$SEEDED each_again_after_s=$(awk -v n="$SEEDED" -v r="$(field "$cu" rps)" 'BEGIN { printf "%.1f", (r > 0 ? n / r : 0) }') cache_s=2"
+      cu=$(BENCH_PLAYER_LIMIT=$KEPT_PLAYERS BENCH_PATH='/CheckUser?v=17&k={k}' measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/" -s tools/bench/wrk/keys.lua)
+      record "$name" "$cpus" "$round" CheckUser-kept "$cu" "$ngrps"
+      echo "ROUND backend=$name cores=$cpus round=$round op=CheckUser-kept players=$KEPT_PLAYERS each_again_after_s=$(awk -v n="$KEPT_PLAYERS" -v r="$(field "$cu" rps)" 'BEGIN { printf "%.1f", (r > 0 ? n / r : 0) }') cache_s=2"
       server_stop
       ahead=$((ahead + 1))
     done
   done
   echo "== $name: medians over $ROUNDS rounds (requests/s, fraction of nginx, p99 ms)"
   for cpus in $CORE_SETS; do
-    for op in nginx time GetGame GetLeaderboardExtras GetResults CheckUser PostScore; do
+    for op in nginx time GetGame GetLeaderboardExtras GetResults CheckUser CheckUser-kept PostScore; do
       local rps=() ratio=() p99=()
       while read -r b c o r q p; do
         [ "$b" = "$name" ] && [ "$c" = "$cpus" ] && [ "$o" = "$op" ] || continue
@@ -207,6 +216,7 @@ seed() {  # name db state
   else
     "$SEED" "$2" "$count" bp "$3"
   fi
+  SEEDED=$count
   echo "seeded $count players on $1 in $((SECONDS - started)) s"
 }
 
