@@ -28,6 +28,7 @@ GameBoardManager* GameBoardManager::initManager() {
 void GameBoardManager::initArranger() {
     vColors.clear();
     bLoaded = false;
+    nGame = -1;
 }
 
 void GameBoardManager::downloadGameBoard() {
@@ -46,5 +47,6 @@ void GameBoardManager::callback(std::string reply) {
     // A malformed seed is refused: the board stays unavailable and the game deals random colours.
     if (!readSeedDigits(reply, nDigits)) return;
     for (int color : boardColorsFromDigits(nDigits)) vColors.push_back(static_cast<GemColor>(color));
+    nGame = jsonInt64(doc, "g").value_or(-1);
     bLoaded = true;
 }

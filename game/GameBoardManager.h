@@ -18,11 +18,14 @@ public:
     // Forgets the current board and requests the seed of the next game.
     void downloadGameBoard();
     // The reply of that request: accepted when it is JSON with "s" "OK" and 17 digits at
-    // offset 19; anything else leaves the board unavailable.
+    // offset 19; anything else leaves the board unavailable. Its "g", when there, is the game.
     void callback(std::string reply);
 
     int nDigits[SEED_DIGITS] = {};
     bool bLoaded = false;
+    // The server's number of the game the seed belongs to; -1 when its reply does not say. The
+    // device cannot tell it from its own clock: the correction is only known within a cycle.
+    long long nGame = -1;
     std::vector<GemColor> vColors;
 
     static GameBoardManager* me;

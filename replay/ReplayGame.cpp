@@ -33,6 +33,7 @@ public:
         GameBoardManager* manager = GameBoardManager::getInstance();
         manager->bLoaded = board.bLoaded;
         manager->vColors = board.vColors;
+        manager->nGame = board.nGame;
         std::copy(std::begin(board.nDigits), std::end(board.nDigits), manager->nDigits);
     }
 
@@ -40,11 +41,13 @@ private:
     struct Board {
         int nDigits[SEED_DIGITS] = {};
         bool bLoaded = false;
+        long long nGame = -1;
         std::vector<GemColor> vColors;
         Board& operator=(const GameBoardManager& m) {
             std::copy(std::begin(m.nDigits), std::end(m.nDigits), nDigits);
             bLoaded = m.bLoaded;
             vColors = m.vColors;
+            nGame = m.nGame;
             return *this;
         }
     } board;

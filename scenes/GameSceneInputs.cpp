@@ -65,8 +65,10 @@ void GameScene::beginInputs() {
         mInputs.width = static_cast<std::uint16_t>(std::lround(size.width));
         mInputs.height = static_cast<std::uint16_t>(std::lround(size.height));
         GameBoardManager* board = GameBoardManager::getInstance();
-        if (board->bLoaded)
+        if (board->bLoaded) {
             for (int digit : board->nDigits) mInputs.boardSeed.push_back(static_cast<char>('0' + digit));
+            mInputs.game = board->nGame;
+        }
         unsigned short state[3];
         takeRandomState(state);
         for (int i = 0; i < 3; ++i) mInputs.deviceRandom[i] = state[i];

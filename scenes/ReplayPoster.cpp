@@ -37,7 +37,8 @@ long long floorDiv(long long a, long long b) { return a >= 0 ? a / b : -((-a + b
 }  // namespace
 
 long long ReplayPoster::gameNumberOf(const ReplayStream& inputs) {
-    // Game g covers the seconds 120g + 26 .. 120g + 145, on the server's clock as on ours.
+    if (inputs.game >= 0) return inputs.game;
+    // Game g covers the seconds 120g + 26 .. 120g + 145 of the server's clock.
     return floorDiv(inputs.startSecond - 26, 120);
 }
 

@@ -22,7 +22,10 @@ public:
     static ReplayPoster* latest();
     static void reset();
 
-    // The game a stream belongs to, from the corrected second its game scene was built in.
+    // The game a stream belongs to: the one its board was dealt for, as the server named it; for
+    // a server that did not name it, the game of the corrected second its scene was built in
+    // (right only while the device's clock runs behind the server's, as a correction is only
+    // known within a cycle).
     static long long gameNumberOf(const ReplayStream& inputs);
     // The form body: k, g and r (the wire form in base64).
     static std::string body(const std::string& clientKey, long long game, const std::string& wire);

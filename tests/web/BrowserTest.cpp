@@ -1,14 +1,19 @@
 // The browser build in headless Chromium (driven by chromedriver), served at /play/ by a real
 // lustrax-server: the page draws the game's screens as the native client does, the browser's
 // storage keeps the player across a reload, and the game reaches the page's own server through
-// fetch(). Runs when scripts/test has built the page (LUSTRAX_WEB_PAGE) and Chromium and
-// chromedriver are installed.
+// fetch(); a game played in the browser posts its replay, which the native replay code and
+// lustrax-verify play again to the same score and gems. Runs when scripts/test has built the
+// page (LUSTRAX_WEB_PAGE) and Chromium and chromedriver are installed.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -18,6 +23,14 @@
 
 #include <rapidjson/document.h>
 
+#include "app/GameData.h"
+#include "engine/services/FileUtils.h"
+#include "engine/ui/FontCache.h"
+#include "game/Gem.h"
+#include "game/replay/ReplayStream.h"
+#include "replay/ReplayGame.h"
+#include "scenes/ResultRules.h"
+#include "server/storage/ReplayStore.h"
 #include "tests/desktop/Pictures.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/support/ChildProcess.h"
@@ -321,6 +334,122 @@ TEST_F(BrowserPage, TheBrowsersBotAndANativeBotPlayOneGameAndSeeTheSameInstantLe
     for (const char* name : {"Web Wes", "Native Nia"})
         EXPECT_NE(inBrowser.find(name), std::string::npos) << name;
     EXPECT_EQ(inNative, inBrowser) << scoreTraffic() << pacing(log);
+}
+
+TEST_F(BrowserPage, AGamePlayedInTheBrowserReplaysNativelyToItsPostedScoreAndGems) {
+    // A phone's screen: the canvas scaled down by the page's style sheet, taps as touch events.
+    browser_.reset();
+    std::filesystem::create_directories(dir_ / "phone");
+    browser_ = std::make_unique<webtest::WebDriver>(dir_ / "phone", 360, 640, true);
+    ASSERT_TRUE(browser_->ok()) << browser_->error();
+    // Cycle second 60: time to make the account and join, then most of a minute of play.
+    ASSERT_NO_FATAL_FAILURE(startServer(60));
+    ASSERT_TRUE(browser_->open(url("?bot=Web%20Vic#email=vic%40example.org&password=web%20vic%20password")))
+        << browser_->error();
+    ASSERT_TRUE(browser_->waitFor(logHas("Bot Web Vic: game 1 started"), 90s)) << gameLog();
+    std::this_thread::sleep_for(4s);  // the deal
+
+    // Beside the bot's moves, a finger's taps on the board (away from the gems' centres, where
+    // the bot touches), and a stall of the page in the middle, as a busy phone gives: the frame
+    // after it is a long one, and the game's clock has moved on by seconds.
+    rapidjson::Document box;
+    box.Parse(browser_
+                  ->run("const r = Module.canvas.getBoundingClientRect(); "
+                        "return [r.left, r.top, r.width, r.height];")
+                  .c_str());
+    ASSERT_TRUE(box.IsArray() && box.Size() == 4);
+    const double left = box[0].GetDouble(), top = box[1].GetDouble();
+    const double scaleX = box[2].GetDouble() / 640, scaleY = box[3].GetDouble() / 1136;
+    std::vector<std::pair<int, int>> tapped;  // in CSS pixels
+    auto tapDesign = [&](double x, double y) {
+        const int cx = static_cast<int>(std::lround(left + x * scaleX)),
+                  cy = static_cast<int>(std::lround(top + y * scaleY));
+        ASSERT_TRUE(browser_->tap(cx, cy)) << browser_->error();
+        tapped.emplace_back(cx, cy);
+        std::this_thread::sleep_for(300ms);
+    };
+    for (auto [x, y] : {std::pair{110, 450}, {280, 620}, {450, 760}, {530, 500}}) tapDesign(x, y);
+    EXPECT_EQ(browser_->run("const end = performance.now() + 3000; while (performance.now() < end) {} "
+                            "return true;"),
+              "true");
+    for (auto [x, y] : {std::pair{200, 700}, {360, 450}, {110, 800}, {450, 560}}) tapDesign(x, y);
+
+    // The replay follows the score once the server has it.
+    ASSERT_TRUE(browser_->waitFor(logHas("PostReplay: "), 120s)) << gameLog();
+    const std::string log = gameLog();
+    ASSERT_NE(log.find("PostReplay: the game's replay arrived"), std::string::npos) << log;
+    EXPECT_EQ(server_->stop(), 0);
+
+    // The stream as the server keeps it, with what was posted beside it; let go again at once,
+    // for lustrax-verify.
+    const std::string db = "sqlite:" + (dir_ / "server.sqlite");
+    const auto nowMs = [] {
+        using namespace std::chrono;
+        return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    };
+    std::optional<lustrax::server::ClaimedReplay> kept =
+        lustrax::server::openReplayStore(db)->claim(nowMs(), 1);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->playerName, "Web Vic");
+    EXPECT_GT(kept->score, 0) << "the bot crushed groups";
+    std::string error;
+    const std::optional<ReplayStream> stream = decodeReplay(kept->stream, &error);
+    ASSERT_TRUE(stream) << error;
+    EXPECT_EQ(stream->game, kept->game);
+    EXPECT_EQ(stream->boardSeed.size(), 17u) << "dealt from the server's seed";
+    EXPECT_GT(stream->touches.size(), 20u);
+    // Every tap is in the stream where it was made (within the rounding of CSS pixels).
+    for (auto [cx, cy] : tapped) {
+        const double x = (cx - left) / scaleX, y = (cy - top) / scaleY;
+        const bool found =
+            std::any_of(stream->touches.begin(), stream->touches.end(), [&](const ReplayTouch& t) {
+                return std::abs(t.x / 16.0 - x) < 2.5 && std::abs(t.y / 16.0 - y) < 2.5;
+            });
+        EXPECT_TRUE(found) << "the tap at design point " << x << ", " << y;
+    }
+    // The stall: a frame as long as the engine gives, and the timer's seconds jumping.
+    EXPECT_NE(std::find(stream->frameSteps.begin(), stream->frameSteps.end(), 0.25f),
+              stream->frameSteps.end());
+    bool jumped = false;
+    for (size_t i = 1; i < stream->seconds.size(); ++i)
+        jumped |= stream->seconds[i].correctedSecond - stream->seconds[i - 1].correctedSecond >= 2;
+    EXPECT_TRUE(jumped);
+    std::printf("browser game: %zu frames, %zu touches, %zu timer seconds; stream %zu bytes\n",
+                stream->frameSteps.size(), stream->touches.size(), stream->seconds.size(),
+                kept->stream.size());
+
+    // The native replay code plays it to the posted score and gems, drawn or not, every time.
+    const char* assets = std::getenv("LUSTRAX_ASSET_DIR");
+    ASSERT_TRUE(assets);
+    engine::FileUtils::setSearchPaths({assets});
+    loadAnimation();
+    loadData();
+    for (int run = 0; run < 3; ++run) {
+        const bool draw = run == 1;
+        const auto started = std::chrono::steady_clock::now();
+        const ReplayOutcome again = replayGame(*stream, draw);
+        const double ms =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
+        std::printf("native replay %d (%s): %.0f ms\n", run, draw ? "drawn" : "not drawn", ms);
+        EXPECT_TRUE(again.ended) << again.error;
+        EXPECT_EQ(scoreWithBonus(again.score, stream->levelBonus), kept->score) << "run " << run;
+        EXPECT_EQ(again.gems, kept->gems) << "run " << run;
+    }
+    engine::FontCache::clear();
+
+    // And lustrax-verify, from the server's database, records it as verified.
+    testsupport::ChildProcess verifier({LUSTRAX_VERIFY_BIN, "--db", db, "--secret-file",
+                                        dir_ / "server.secret", "--assets", assets, "--once"},
+                                       testsupport::environmentWith({"SDL_AUDIODRIVER=dummy"}),
+                                       dir_ / "verify.out", dir_ / "verify.err");
+    ASSERT_TRUE(verifier.started());
+    verifier.waitFor([](const std::string&, const std::string&) { return false; }, 120'000);  // --once
+    EXPECT_EQ(verifier.stop(), 0) << verifier.err();
+    EXPECT_TRUE(
+        std::regex_search(verifier.out(), std::regex("score " + std::to_string(kept->score) + ": verified")))
+        << verifier.out();
+    EXPECT_EQ(lustrax::server::openReplayStore(db)->outcome(kept->playerId, kept->game),
+              lustrax::server::OUTCOME_VERIFIED);
 }
 
 }  // namespace

@@ -72,7 +72,7 @@ std::string fromBase64(const std::string& text) {
 
 }  // namespace
 
-WebDriver::WebDriver(const std::string& folder, int width, int height) {
+WebDriver::WebDriver(const std::string& folder, int width, int height, bool touchScreen) {
     port_ = freePort();
     const std::string log = folder + "/chromedriver.log";
     pid_ = fork();
@@ -97,7 +97,7 @@ WebDriver::WebDriver(const std::string& folder, int width, int height) {
     // The page's viewport exactly this size, one pixel per CSS pixel, as a phone's screen.
     const std::string metrics = "{\"deviceMetrics\":{\"width\":" + std::to_string(width) +
                                 ",\"height\":" + std::to_string(height) +
-                                ",\"pixelRatio\":1.0,\"touch\":false}}";
+                                ",\"pixelRatio\":1.0,\"touch\":" + (touchScreen ? "true" : "false") + "}}";
     const std::string args =
         "[\"--headless=new\",\"--no-sandbox\",\"--use-angle=swiftshader\","
         "\"--enable-unsafe-swiftshader\",\"--hide-scrollbars\","
@@ -190,12 +190,16 @@ std::string WebDriver::screenshot() {
     return fromBase64(text.substr(1, text.size() - 2));  // a JSON string of base64 digits
 }
 
-bool WebDriver::click(int x, int y) {
+bool WebDriver::click(int x, int y) { return press("mouse", x, y); }
+
+bool WebDriver::tap(int x, int y) { return press("touch", x, y); }
+
+bool WebDriver::press(const char* pointerType, int x, int y) {
     const std::string at = "\"x\":" + std::to_string(x) + ",\"y\":" + std::to_string(y);
     return !value(call("POST", "/session/" + session_ + "/actions",
-                       "{\"actions\":[{\"type\":\"pointer\",\"id\":\"mouse\",\"parameters\":{\"pointerType\":"
-                       "\"mouse\"},\"actions\":[{\"type\":\"pointerMove\",\"duration\":0," +
-                           at +
+                       "{\"actions\":[{\"type\":\"pointer\",\"id\":\"" + std::string(pointerType) +
+                           "\",\"parameters\":{\"pointerType\":\"" + pointerType +
+                           "\"},\"actions\":[{\"type\":\"pointerMove\",\"duration\":0," + at +
                            "},{\"type\":\"pointerDown\",\"button\":0},{\"type\":\"pause\",\"duration\":100},"
                            "{\"type\":\"pointerUp\",\"button\":0}]}]}"))
                 .empty();

@@ -15,7 +15,8 @@ class WebDriver {
 public:
     // Starts chromedriver and a browser of the given window size; `folder` holds the profile and
     // chromedriver's log. ok() tells whether the browser came up (error() says why not).
-    WebDriver(const std::string& folder, int width, int height);
+    // `touchScreen`: a phone's, whose taps come as touch events.
+    WebDriver(const std::string& folder, int width, int height, bool touchScreen = false);
     ~WebDriver();
     WebDriver(const WebDriver&) = delete;
     WebDriver& operator=(const WebDriver&) = delete;
@@ -32,6 +33,8 @@ public:
 
     // A click of the mouse at a point of the page (CSS pixels from its top left).
     bool click(int x, int y);
+    // A finger's tap there (a browser made with `touchScreen`).
+    bool tap(int x, int y);
     // Keys pressed on a physical keyboard into the focused element (WebDriver's key codes:
     // "\ue007" is Enter).
     bool pressKeys(const std::string& text);
@@ -45,6 +48,7 @@ private:
         std::string body;
     };
     Reply call(const std::string& method, const std::string& path, const std::string& json = "");
+    bool press(const char* pointerType, int x, int y);
     // The "value" member of a reply, as JSON text; records the error of a failed call.
     std::string value(const Reply& reply);
 
