@@ -50,6 +50,9 @@ public:
             loaded = true;
         }
         if (!GAMETIME) GAMETIME = new GameTime(0, 0);
+        // No correction left over from a test that met a server.
+        GAMETIME->setOffset(0);
+        GAMETIME->setOffsetMillis(0);
         engine::WallClock::setUtcOffsetMinutes(0);
         for (int& n : ME->nPowerup) n = 0;
         ME->szName = "tester";

@@ -1,54 +1,143 @@
-// A game is a function of its inputs: games played by a bot on the real game scene (boards from
-// a seed and random ones, powerups, specials and bonus mode, a window's uneven frames, a long
-// frame in the middle) replay from their recorded streams to exactly their score and gems, with
-// and without drawing, again and again.
+// A game is a function of its inputs: a table of recorded games (boards from a seed and random
+// ones, powerups, specials and bonus mode, a window's uneven frames, a stalled device in the
+// middle of a game, and the scripted player's game through the real screens against a real
+// server) replays from each stream to exactly its score and gems, with and without drawing,
+// again and again in one process.
 #include <cmath>
+#include <ctime>
 #include <string>
 
+#include "app/GameData.h"
+#include "bot/ScriptedPlayer.h"
 #include "replay/ReplayGame.h"
+#include "scenes/LoadingScene.h"
+#include "scenes/ReplayPoster.h"
+#include "scenes/ResultRules.h"
 #include "scenes/ResultScene.h"
+#include "scenes/ScorePoster.h"
 #include "tests/game/GameFixture.h"
+#include "tests/signin/SignInFixture.h"
 
 using namespace gametest;
 
 namespace {
 
+enum class Player {
+    SceneBot,  // touches the game scene straight away: every 0.3 s a special or powerup, else a move
+    Screens,   // the scripted player from the loading scene: sign-in, main, shop, game, result
+};
+
 struct Recorded {
     const char* name;
-    long seed;
-    const char* board;  // "" for a random board
-    int powerups[4];
-    int startCycle;      // the cycle second the game opens at
+    Player player;
+    long seed;           // the device's random generator before the game
+    const char* board;   // the shared seed ("" for a random board); the screens take the server's
+    int powerups[4];     // the stock at the start (the screens' player has what its account has)
+    int startCycle;      // the cycle second the game opens at; the screens: the server's at start
     bool unevenFrames;   // a window's frame steps instead of a fixed one
     int longFrameEvery;  // a 0.25 s frame every so many frames; 0 for none
+    float stallAfter;    // seconds into the game the device stalls for 4 s; 0 for none
 };
 
 void PrintTo(const Recorded& r, std::ostream* os) { *os << r.name; }
 
+// What the live game did that a replay must do too.
+struct Live {
+    int score = 0, gems = 0;  // before the level bonus
+    bool sawBonusMode = false, sawSpecial = false, sawPowerup = false, sawStall = false;
+    ReplayStream inputs;
+};
+
+constexpr float STALL_SECONDS = 4;
+constexpr float LONGEST_FRAME = 0.25f;  // what the engine makes of a stall
+
+// The frame step the table gives frame `frame`, `elapsed` seconds into the game; the wall clock
+// moves on by the step, or by the whole stall.
+float frameStep(const Recorded& r, int frame, float elapsed, bool& stalled, double& clockStep) {
+    float dt = 1.0f / 60;
+    if (r.unevenFrames) dt = 1.0f / 60 + static_cast<float>((frame * 7919) % 11) * 3e-4f;
+    if (r.longFrameEvery && frame % r.longFrameEvery == r.longFrameEvery - 1) dt = LONGEST_FRAME;
+    clockStep = dt;
+    if (r.stallAfter > 0 && !stalled && elapsed >= r.stallAfter) {
+        stalled = true;
+        dt = LONGEST_FRAME;
+        clockStep = STALL_SECONDS;
+    }
+    return dt;
+}
+
+void observe(const GameScene* game, Live& live) {
+    live.score = game->getScore();
+    live.gems = game->getGemCount();
+    live.sawBonusMode |= game->isBonusMode();
+}
+
+// The scripted player's game through the real screens, on an engine of its own.
+struct Screens : signintest::SignInFixture {
+    void TestBody() override {}
+    using SignInFixture::SetUp;
+    using SignInFixture::TearDown;
+
+    Live play(const Recorded& r) {
+        Live live;
+        if (vPurchaseItem.empty()) loadUserData();
+        seedRandom(r.seed);
+        startServer(lxtest::offsetForSecond(r.startCycle));
+        app->setWallClock(std::time(nullptr));
+        app->director()->runWithScene(LoadingScene::createScene());
+        ScriptedPlayer::Options o;
+        o.name = "Replay Rex";
+        o.email = "rex@example.org";
+        o.password = "rex's own password";
+        ScriptedPlayer bot(o);
+        bool stalled = false;
+        float elapsed = 0;
+        auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        for (int frame = 0; !shown<ResultScene>() && bot.getState() == ScriptedPlayer::State::Playing;
+             ++frame) {
+            if (std::chrono::steady_clock::now() > until) break;
+            GameScene* game = app->findByType<GameScene>();
+            double clockStep = 0;
+            const float dt =
+                frameStep(r, frame, game && game->isGameRunning() ? elapsed : 0, stalled, clockStep);
+            if (game && game->isGameRunning()) elapsed += dt;
+            app->advanceWallClock(clockStep);
+            app->step(1, dt);
+            bot.update();
+            if (game && !game->isGameOver()) observe(game, live);
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        EXPECT_EQ(bot.getState(), ScriptedPlayer::State::Playing) << bot.getFailure();
+        ResultScene* result = shown<ResultScene>();
+        EXPECT_NE(result, nullptr) << "the game did not end";
+        EXPECT_EQ(bot.getGamesStarted(), 1);
+        // What the result scene took over from the game scene is what it posts.
+        if (result) {
+            EXPECT_EQ(ResultScene::nGem, live.gems);
+            EXPECT_EQ(ResultScene::nScore, scoreWithBonus(live.score, result->nBonus));
+        }
+        live.sawStall = stalled;
+        live.inputs = GameScene::lastGameInputs();
+        return live;
+    }
+};
+
 class ReplayDeterminismTest : public GameFixture, public ::testing::WithParamInterface<Recorded> {
 protected:
-    // What the live game did that a replay must do too.
-    struct Live {
-        int score = 0, gems = 0;
-        bool sawBonusMode = false, sawSpecial = false, sawPowerup = false;
-        ReplayStream inputs;
-    };
-
-    // Plays the game to its end as a bot does: every 0.3 s a special or powerup when there is
-    // one, else the solution move.
-    Live play(const Recorded& r) {
+    Live playOnTheGameScene(const Recorded& r) {
         seedRandom(r.seed);
         if (*r.board) loadBoard(r.board);
         for (int k = 0; k < 4; ++k) ME->nPowerup[k] = r.powerups[k];
         setCycleSecond(r.startCycle);
         openGame();
         Live live;
-        float sinceMove = 0;
+        float sinceMove = 0, elapsed = 0;
+        bool stalled = false;
         ResultScene::nScore = -1;
         for (int frame = 0; frame < 20'000 && ResultScene::nScore < 0; ++frame) {
-            float dt = 1.0f / 60;
-            if (r.unevenFrames) dt = 1.0f / 60 + static_cast<float>((frame * 7919) % 11) * 3e-4f;
-            if (r.longFrameEvery && frame % r.longFrameEvery == r.longFrameEvery - 1) dt = 0.25f;
+            double clockStep = 0;
+            const float dt = frameStep(r, frame, elapsed, stalled, clockStep);
+            elapsed += dt;
             sinceMove += dt;
             if (game->isGameRunning() && sinceMove >= 0.3f) {
                 sinceMove = 0;
@@ -66,14 +155,27 @@ protected:
                     app->touchEnded(posGem[target.x][target.y]);
                 }
             }
-            app->advanceWallClock(dt);
+            app->advanceWallClock(clockStep);
             app->step(1, dt);
-            live.sawBonusMode |= game->isBonusMode();
+            observe(game, live);
         }
         EXPECT_GE(ResultScene::nScore, 0) << "the live game did not end";
-        live.score = game->getScore();
-        live.gems = game->getGemCount();
+        live.sawStall = stalled;
         live.inputs = GameScene::lastGameInputs();
+        return live;
+    }
+
+    Live play(const Recorded& r) {
+        if (r.player == Player::SceneBot) return playOnTheGameScene(r);
+        app.reset();                       // the screens run on an engine of their own
+        const GameTime clock = *GAMETIME;  // the loading scene corrects it to the server's
+        Screens screens;
+        screens.SetUp();
+        Live live = screens.play(r);
+        ScorePoster::reset();
+        ReplayPoster::reset();
+        screens.TearDown();
+        *GAMETIME = clock;
         return live;
     }
 };
@@ -82,13 +184,26 @@ TEST_P(ReplayDeterminismTest, TheStreamReplaysToTheScoreAndGemsOfTheGame) {
     const Recorded& r = GetParam();
     const Live live = play(r);
     ASSERT_GT(live.score, 0);
-    if (r.powerups[0] + r.powerups[1] + r.powerups[2] + r.powerups[3] > 0) {
-        EXPECT_TRUE(live.sawPowerup);
-    }
-    EXPECT_TRUE(live.sawSpecial);
-    EXPECT_TRUE(live.sawBonusMode);
-    EXPECT_EQ(live.inputs.boardSeed, r.board);
     EXPECT_GT(live.inputs.touches.size(), 20u);
+    if (r.player == Player::SceneBot) {
+        EXPECT_EQ(live.inputs.boardSeed, r.board);
+        EXPECT_TRUE(live.sawSpecial);
+        EXPECT_TRUE(live.sawBonusMode);
+        if (r.powerups[0] + r.powerups[1] + r.powerups[2] + r.powerups[3] > 0) EXPECT_TRUE(live.sawPowerup);
+    } else {
+        EXPECT_EQ(live.inputs.boardSeed.size(), 17u) << "dealt from the server's seed";
+        EXPECT_EQ(live.inputs.playerName, "Replay Rex");
+        EXPECT_GE(live.inputs.game, 0) << "the seed's reply named its game";
+    }
+    if (r.stallAfter > 0) {
+        ASSERT_TRUE(live.sawStall);
+        // The timer saw the clock jump by the stall.
+        bool jumped = false;
+        for (size_t i = 1; i < live.inputs.seconds.size(); ++i)
+            jumped |= live.inputs.seconds[i].correctedSecond - live.inputs.seconds[i - 1].correctedSecond >=
+                      static_cast<long long>(STALL_SECONDS) - 1;
+        EXPECT_TRUE(jumped);
+    }
 
     // Through the wire form, as the server would keep it.
     std::string error;
@@ -96,9 +211,12 @@ TEST_P(ReplayDeterminismTest, TheStreamReplaysToTheScoreAndGemsOfTheGame) {
     ASSERT_TRUE(stream) << error;
     ASSERT_EQ(*stream, live.inputs);
 
+    // Drawing costs tens of times more than the game's logic under the sanitizers: once drawn,
+    // between undrawn runs (what a drawn frame leaves behind must not reach the next replay).
     app.reset();  // the replay runs its own engine
-    for (int run = 0; run < 3; ++run) {
-        const bool draw = run == 2;
+    constexpr int RUNS = 8;
+    for (int run = 0; run < RUNS; ++run) {
+        const bool draw = run == 1;
         ReplayOutcome again = replayGame(*stream, draw);
         EXPECT_TRUE(again.ended) << again.error;
         EXPECT_EQ(again.score, live.score) << (draw ? "drawn" : "not drawn") << ", run " << run;
@@ -116,9 +234,29 @@ TEST_P(ReplayDeterminismTest, TheStreamReplaysToTheScoreAndGemsOfTheGame) {
 INSTANTIATE_TEST_SUITE_P(
     Games, ReplayDeterminismTest,
     ::testing::Values(
-        Recorded{"seeded_board_fixed_frames", 3, "31415926535897931", {0, 0, 0, 0}, 84, false, 0},
-        Recorded{"random_board_with_powerups", 7, "", {2, 2, 2, 2}, 80, false, 0},
-        Recorded{"window_frames_and_a_long_one", 11, "27182818284590452", {1, 1, 1, 1}, 82, true, 97}),
+        Recorded{"seeded_board_fixed_frames",
+                 Player::SceneBot,
+                 3,
+                 "31415926535897931",
+                 {0, 0, 0, 0},
+                 84,
+                 false,
+                 0,
+                 0},
+        Recorded{"random_board_with_powerups", Player::SceneBot, 7, "", {2, 2, 2, 2}, 80, false, 0, 0},
+        Recorded{"window_frames_and_a_long_one",
+                 Player::SceneBot,
+                 11,
+                 "27182818284590452",
+                 {1, 1, 1, 1},
+                 82,
+                 true,
+                 97,
+                 0},
+        Recorded{
+            "a_stall_in_the_middle", Player::SceneBot, 5, "16180339887498948", {1, 0, 2, 1}, 80, true, 0, 12},
+        Recorded{
+            "scripted_player_through_the_screens", Player::Screens, 13, "", {0, 0, 0, 0}, 60, false, 0, 0}),
     [](const ::testing::TestParamInfo<Recorded>& info) { return std::string(info.param.name); });
 
 }  // namespace
