@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "app/GameState.h"
+#include "app/TextRules.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
 #include "engine/ui/ScrollView.h"
-#include "engine/ui/Utf8.h"
+#include "engine/ui/TextBounds.h"
 #include "net/HttpTools.h"
 #include "net/ServerApi.h"
 #include "platform/DesktopPlatform.h"
@@ -23,27 +24,16 @@ const char* const kFont = "Fonts/ROBOTO-BLACK.TTF";
 const engine::Color3B kText(115, 84, 36);
 constexpr float kRowHeight = 46;
 
+constexpr int kRowFontSize = 24;
+
 engine::Label* rowLabel(const std::string& text, float x, float y, float anchorX, engine::Node* parent,
                         const std::string& name) {
-    engine::Label* label = newLabel(text, kFont, 24, x, y, parent, 1, SCALE_NONE);
+    engine::Label* label = newLabel(text, kFont, kRowFontSize, x, y, parent, 1, SCALE_NONE);
     if (!label) return nullptr;
     label->setAnchorPoint(engine::Vec2(anchorX, 0.5f));
     label->setColor(kText);
     label->setName(name);
     return label;
-}
-
-// Cuts a name that would run into its row's score to what fits, with "..." after it. Whole
-// UTF-8 characters only.
-void fitName(engine::Label* label, float maxWidth) {
-    if (!label || label->getTextSize().width <= maxWidth) return;
-    std::string text = label->getString();
-    while (!text.empty()) {
-        text.resize(text.size() - engine::utf8::lastCharBytes(text));
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        label->setString(text + "...");
-        if (label->getTextSize().width <= maxWidth) return;
-    }
 }
 
 }  // namespace
@@ -206,10 +196,12 @@ void AllTimeBoardPopup::showRows(const std::vector<std::string>& names, const st
         container->addChild(row);
         float y = kRowHeight / 2;
         rowLabel(std::to_string(i + 1), 10, y, 0, row, "rank");
-        engine::Label* name = rowLabel(names[i], 80, y, 0, row, "name");
         engine::Label* score = rowLabel(std::to_string(scores[i]), view.width - 10, y, 1, row, "score");
-        float scoreWidth = score ? score->getTextSize().width : 0;
-        fitName(name, view.width - 10 - scoreWidth - 16 - 80);
+        // A long name stops short of the score, cut to what fits with "..." after it.
+        const float scoreWidth = score ? score->getTextSize().width : 0;
+        const int room = static_cast<int>(view.width - 10 - scoreWidth - 16 - 80);
+        rowLabel(engine::fitLineToWidth(kFont, kRowFontSize, shownName(names[i]), room), 80, y, 0, row,
+                 "name");
     }
     scrollView->setContentOffset(engine::Vec2(0, scrollView->minOffsetY()));
     if (lblMine) {

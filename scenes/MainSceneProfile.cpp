@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/GameState.h"
+#include "app/TextRules.h"
 #include "app/User.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
@@ -87,7 +88,7 @@ void MainScene::buildProfilePanel() {
                            this, 1, SCALE_STRETCH);
     if (!sprProfile) return;
     buildPhoto(sprProfile);
-    lblName = panelLabel(ME->szName, 35, 224, 234, sprProfile, kBrown);
+    lblName = panelLabel(shownName(ME->szName), 35, 224, 234, sprProfile, kBrown);
     if (lblName) {
         lblName->setAnchorPoint(engine::Vec2(0, 0.5f));
         // A long name stops at the panel's right edge.
@@ -188,7 +189,7 @@ void MainScene::updateTagline(const std::string& tagline) {
     int size = fittedFontSize(kTaglineFontSize);
     const int smallest = fittedFontSize(kTaglineSmallestFontSize);
     lblTagline->setFontSize(static_cast<float>(size));
-    lblTagline->setString(tagline.empty() ? kNoTagline : tagline);
+    lblTagline->setString(tagline.empty() ? kNoTagline : shownTagline(tagline));
     while (lblTagline->getTextSize().height > room && size > smallest) {
         --size;
         lblTagline->setFontSize(static_cast<float>(size));

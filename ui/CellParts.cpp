@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "app/GameData.h"
+#include "app/TextRules.h"
 #include "engine/scene/Sprite.h"
 #include "engine/ui/ClippingNode.h"
 #include "engine/ui/Label.h"
@@ -16,6 +17,8 @@ namespace {
 
 constexpr float kTaglineFontSize = 20;
 constexpr float kTaglineSmallestFontSize = 11;
+// A country code is two letters; what a broken reply sends instead is shown this far.
+constexpr size_t kMaxCodeChars = 8;
 
 std::string upper(std::string text) {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::toupper(c); });
@@ -55,7 +58,8 @@ void showCellCountry(engine::Node* cell, const std::string& code, engine::Sprite
         flag->setAnchorPoint(engine::Vec2(1, 0.5f));
     }
     if (codeLabel) codeLabel->removeFromParent();
-    codeLabel = newFittedLabel(upper(code), 25, 552, 28, cell, 1, engine::Color3B(2, 0, 97));
+    codeLabel = newFittedLabel(upper(shownText(code, kMaxCodeChars)), 25, 552, 28, cell, 1,
+                               engine::Color3B(2, 0, 97));
     if (codeLabel) codeLabel->setAnchorPoint(engine::Vec2(1, 0.5f));
 }
 
@@ -64,7 +68,7 @@ void setCellTagline(engine::Label* tagline, const std::string& text) {
     const float room = tagline->getPositionY() - 4;
     float size = kTaglineFontSize;
     tagline->setFontSize(size);
-    tagline->setString(text);
+    tagline->setString(shownTagline(text));
     while (tagline->getTextSize().height > room && size > kTaglineSmallestFontSize) {
         size -= 1;
         tagline->setFontSize(size);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/GameState.h"
+#include "app/TextRules.h"
 #include "engine/base/Log.h"
 #include "engine/ui/Label.h"
 #include "net/HttpTools.h"
@@ -54,7 +55,7 @@ bool FriendCell::initWithParent(engine::Node* parent, const std::string& name, c
     if (sprClick) sprClick->setVisible(false);
 
     sprPhoto = addCellPhoto(this, 70, 64);
-    lblName = newFittedLabel(szName, 30, kNameLeft, 92, this, 1, engine::Color3B(0, 106, 211));
+    lblName = newFittedLabel(shownName(szName), 30, kNameLeft, 92, this, 1, engine::Color3B(0, 106, 211));
     if (lblName) lblName->setAnchorPoint(engine::Vec2(0, 0.5f));
     lblTagline =
         engine::Label::createWithTTF(" ", "Fonts/ROBOTO-REGULAR.TTF", 20, engine::Size(kTaglineWidth, 0),

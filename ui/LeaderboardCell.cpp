@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/GameState.h"
+#include "app/TextRules.h"
 #include "engine/base/Log.h"
 #include "engine/ui/Label.h"
 #include "net/HttpTools.h"
@@ -80,8 +81,8 @@ bool LeaderboardCell::initWithParent(engine::Node* parent, const std::string& na
 void LeaderboardCell::buildContents() {
     sprPhoto = addCellPhoto(this, 70, 68.5f);
 
-    engine::Label* name = newFittedLabel(szName, 30, 140, 92, this, 1, engine::Color3B(0, 106, 211));
-    if (name) name->setAnchorPoint(engine::Vec2(0, 0.5f));
+    lblName = newFittedLabel(shownName(szName), 30, 140, 92, this, 1, engine::Color3B(0, 106, 211));
+    if (lblName) lblName->setAnchorPoint(engine::Vec2(0, 0.5f));
 
     const bool onResult = SCENEID == SCENE_RESULT;
     lblTagline = engine::Label::createWithTTF(" ", "Fonts/ROBOTO-REGULAR.TTF", kTaglineFontSize,
@@ -100,7 +101,7 @@ void LeaderboardCell::buildContents() {
     if (score) score->setAnchorPoint(engine::Vec2(1, 0.5f));
     // A long name stops short of the score.
     const float scoreWidth = score ? score->getTextSize().width * score->getScaleX() : 0;
-    fitLabelWidth(name, 552 - scoreWidth - 12 - 140);
+    fitLabelWidth(lblName, 552 - scoreWidth - 12 - 140);
 
     if (onResult) {
         std::snprintf(text, sizeof text, "Gems Crushed: %d", nGemsCrushed);

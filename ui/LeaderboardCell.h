@@ -49,6 +49,7 @@ public:
     // Filled by the reply: the flag picture's name and the country text shown.
     engine::Sprite* getFlag() const { return sprFlag; }
     engine::Label* getCountryLabel() const { return lblCountry; }
+    engine::Label* getNameLabel() const { return lblName; }
     engine::MenuItem* getButton() const { return btnCell; }
 
 protected:
@@ -62,5 +63,6 @@ private:
 
     engine::Sprite* sprFlag = nullptr;
     engine::Label* lblCountry = nullptr;
+    engine::Label* lblName = nullptr;
     engine::MenuItem* btnCell = nullptr;
 };

@@ -1,6 +1,7 @@
 // TaglineBanCell: the name row and its selection.
 #include "ui/TaglineBanCell.h"
 
+#include "app/TextRules.h"
 #include "engine/base/Log.h"
 #include "engine/ui/Label.h"
 #include "ui/FittedLabel.h"
@@ -41,7 +42,7 @@ bool TaglineBanCell::initWithParent(engine::Node* parent, const std::string& nam
 
     sprClick = newSprite("Images/Leaderboards/sprCellClick2", kCentre.x, kCentre.y, this, -1, SCALE_NONE);
     if (sprClick) sprClick->setVisible(false);
-    lblName = newFittedLabel(szName, 30, 30, 30, this, 1, engine::Color3B(0, 106, 211));
+    lblName = newFittedLabel(shownName(szName), 30, 30, 30, this, 1, engine::Color3B(0, 106, 211));
     if (lblName) {
         lblName->setAnchorPoint(engine::Vec2(0, 0.5f));
         fitLabelWidth(lblName, 640 - 2 * 30);

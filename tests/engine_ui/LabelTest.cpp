@@ -5,6 +5,8 @@
 
 #include "engine/ui/Label.h"
 #include "engine/ui/LabelAtlas.h"
+#include "engine/ui/TextBounds.h"
+#include "engine/ui/Utf8.h"
 #include "tests/engine_ui/UiTest.h"
 
 namespace {
@@ -57,6 +59,69 @@ TEST_F(LabelTest, WrappedTextIsAsWideAsTheBoxAndAsTallAsItsLines) {
     label->setDimensions(Size(0, 0));
     label->setString("one\ntwo");
     EXPECT_GT(label->getContentSize().height, float(TTF_FontHeight(font)));
+}
+
+std::string repeated(const std::string& piece, size_t times) {
+    std::string out;
+    for (size_t i = 0; i < times; ++i) out += piece;
+    return out;
+}
+
+// A name of some 3,000 bytes from a server once made a texture wider than any GPU takes and ran
+// the all-time board out of memory: no text makes a bitmap past the bound, whatever its length.
+TEST_F(LabelTest, NoTextMakesABitmapPastTheBound) {
+    const std::string name = "A" + repeated("\xc3\xaf", 200) + repeated("[", 2800);
+    struct Case {
+        const char* what;
+        std::string text;
+        float wrapWidth;
+    };
+    const Case cases[] = {
+        {"one long line", name, 0},
+        {"many lines", repeated("line\n", 5000), 0},
+        {"many long lines", repeated(name + "\n", 40), 0},
+        {"wrapped words", repeated("crushing gems ", 8000), 300},
+        {"wrapped without spaces", repeated("W", 40000), 200},
+        {"a megabyte", repeated("x", 1 << 20), 0},
+    };
+    for (const Case& c : cases) {
+        Label* label = Label::createWithTTF(c.text, kFont, 30, Size(c.wrapWidth, 0));
+        ASSERT_NE(label, nullptr) << c.what;
+        ASSERT_NE(label->getTexture(), nullptr) << c.what;
+        EXPECT_LE(label->getTextSize().width, kMaxTextBitmapSide) << c.what;
+        EXPECT_LE(label->getTextSize().height, kMaxTextBitmapSide) << c.what;
+        EXPECT_GT(label->getTextSize().height, 0) << c.what;
+        if (c.wrapWidth > 0) EXPECT_LE(label->getTextSize().width, c.wrapWidth) << c.what;
+        EXPECT_EQ(label->getString(), c.text) << "the label keeps its text: " << c.what;
+    }
+    // The long line shows its start with "..." after it.
+    Label* line = Label::createWithTTF(name, kFont, 30);
+    const std::string shown = fitLineToWidth(font, name, kMaxTextBitmapSide);
+    ASSERT_GE(shown.size(), 4u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(name.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0);
+    int w = 0, h = 0;
+    ASSERT_EQ(TTF_SizeUTF8(font, shown.c_str(), &w, &h), 0);
+    EXPECT_EQ(line->getTextSize(), Size(float(w), float(h)));
+}
+
+TEST_F(LabelTest, ALineIsCutToAWidthBetweenWholeCharacters) {
+    const std::string text = "Zo\xc3\xab \xe4\xb8\xad\xe6\x96\x87 \xf0\x9f\x98\x80 crushes every gem";
+    int full = 0, h = 0;
+    ASSERT_EQ(TTF_SizeUTF8(font, text.c_str(), &full, &h), 0);
+    EXPECT_EQ(fitLineToWidth(font, text, full), text) << "what fits stays whole";
+    for (int width = 1; width < full; width += 7) {
+        const std::string cut = fitLineToWidth(font, text, width);
+        int w = 0;
+        ASSERT_EQ(TTF_SizeUTF8(font, cut.c_str(), &w, &h), 0);
+        EXPECT_LE(w, width);
+        EXPECT_EQ(utf8::sanitize(cut), cut) << "no character split at " << width;
+        if (cut.empty()) continue;  // not even "..." fits
+        ASSERT_GE(cut.size(), 3u);
+        EXPECT_EQ(cut.substr(cut.size() - 3), "...");
+        EXPECT_EQ(text.compare(0, cut.size() - 3, cut, 0, cut.size() - 3), 0) << cut;
+    }
+    EXPECT_EQ(fitLineToWidth(font, text, 1), "");
 }
 
 TEST_F(LabelTest, RendersOnlyWhenTheTextChanges) {

@@ -149,6 +149,36 @@ TEST_F(AllTimeBoardTest, ShowLeaderboardListsTheRowsInTheServersOrder) {
     EXPECT_EQ(server.requests().size(), 3u);
 }
 
+// A board whose first name was some 3,000 bytes once rendered that name as one label, then again
+// a character shorter each time until it fitted, and ran out of memory. Names are cut to what
+// fits before anything is rendered.
+TEST_F(AllTimeBoardTest, AHugeNameIsCutToItsRowBeforeItIsRendered) {
+    std::string huge = "A";
+    for (int i = 0; i < 150; ++i) huge += "\xc3\xaf";
+    huge += std::string(2900, '[');
+    server.reply("/GetAllTimeBoard", 200,
+                 "{\"s\":\"OK\",\"u\":[\"" + huge + "\",\"Line\\nbreak\",\"Bob\"],\"sc\":[9100,20,10]}");
+    AllTimeBoardPopup* p = showBoard();
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->getRowCount(), 3);
+    engine::Node* row = p->getScrollView()->getContainer()->getChildByName("row1");
+    auto* name = dynamic_cast<engine::Label*>(row->getChildByName("name"));
+    auto* score = dynamic_cast<engine::Label*>(row->getChildByName("score"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(score, nullptr);
+    const std::string shown = name->getString();
+    ASSERT_GT(shown.size(), 4u);
+    EXPECT_LT(shown.size(), 100u);
+    EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+    EXPECT_EQ(huge.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << shown;
+    EXPECT_EQ(name->getRenderCount(), 1u) << "rendered once, at the size it is shown";
+    // It stops short of the score.
+    EXPECT_LT(name->getPositionX() + name->getTextSize().width,
+              score->getPositionX() - score->getTextSize().width);
+    EXPECT_EQ(rowText(p, 2, "name"), "Line break") << "a line break in a name is a space";
+    EXPECT_EQ(rowText(p, 3, "name"), "Bob");
+}
+
 TEST_F(AllTimeBoardTest, AGuestSeesTheBoardWithoutAKey) {
     g_szClientKey.clear();
     server.reply("/GetAllTimeBoard", 200, "{\"s\":\"OK\",\"u\":[],\"sc\":[],\"c\":[]}");

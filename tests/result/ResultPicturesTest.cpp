@@ -33,11 +33,13 @@ protected:
             "/GetLeaderboardExtras", 200,
             R"({"s":"OK","t":"Crushing gems since breakfast, every two minutes","url":"","cc":"DE"})");
         std::string names = "[", scores = "[", taglines = "[", gems = "[";
+        // One name far longer than the server allows, as a broken one might send.
+        const std::string overlong = "Bo" + std::string(2000, 'W');
         const char* people[] = {"Wolfgang Maximilian Ober",
                                 "ann",
                                 "Zoe K.",
                                 "player_0005",
-                                "Bo",
+                                overlong.c_str(),
                                 "Carla",
                                 "Dmitri",
                                 "Eve",

@@ -344,4 +344,24 @@ TEST(ShortNameTest, LongNamesAreCutToSevenCharactersWithoutSplittingOne) {
     for (const auto& [name, shown] : cases) EXPECT_EQ(shortName(name), shown) << name;
 }
 
+TEST(ShownTextTest, ServerTextIsCutAfterItsLastCharacterWithoutSplittingOne) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"Zo\xc3\xab", "Zo\xc3\xab"},
+        {"Zoe\xcc\x88", "Zo\xc3\xab"},  // an accent typed apart counts with its letter
+        {"0123456789abcdefghijklmn", "0123456789abcdefghijklmn"},
+        {"0123456789abcdefghijklmno", "0123456789abcdefghijklmn..."},
+        {"山田太郎山田太郎山田太郎山田太郎山田太郎山田太郎山田",
+         "山田太郎山田太郎山田太郎山田太郎山田太郎山田太郎..."},
+        {"tab\tand\nbreak\r", "tab and break "},
+        {"bad \xff\xc3 bytes", "bad  bytes"},
+        {std::string(3000, '['), std::string(24, '[') + "..."},
+        {"a name of twenty-three \nwith a break", "a name of twenty-three..."},
+        {"", ""},
+    };
+    for (const auto& [text, shown] : cases) EXPECT_EQ(shownName(text), shown) << text;
+    EXPECT_EQ(shownTagline("Crushing gems since breakfast, every two minutes"),
+              "Crushing gems since breakfast, every two minutes");
+    EXPECT_EQ(shownTagline(std::string(1000, 'g')), std::string(60, 'g') + "...");
+}
+
 }  // namespace

@@ -90,6 +90,30 @@ TEST_F(LeaderboardCellTest, RepliesThatAreNotOkChangeNothing) {
     }
 }
 
+// A name, tagline or code of thousands of bytes from a broken server is shown as its start with
+// "..." after it, not as a label the width of the text.
+TEST_F(LeaderboardCellTest, HugeTextsFromTheServerAreCutBeforeTheyAreShown) {
+    std::string name = "A", tagline, code;
+    for (int i = 0; i < 150; ++i) name += "\xc3\xaf";
+    name += std::string(2900, '[');
+    for (int i = 0; i < 1000; ++i) tagline += "gems ", code += "de";
+    LeaderboardCell* cell =
+        answeredCell(name, "{\"s\":\"OK\",\"t\":\"" + tagline + "\",\"url\":\"\",\"cc\":\"" + code + "\"}");
+    ASSERT_NE(cell->getNameLabel(), nullptr);
+    std::string first24 = "A";  // the name's first 24 characters
+    for (int i = 0; i < 23; ++i) first24 += "\xc3\xaf";
+    EXPECT_EQ(cell->getNameLabel()->getString(), first24 + "...");
+    EXPECT_EQ(cell->lblTagline->getString(),
+              "gems gems gems gems gems gems gems gems gems gems gems gems...");
+    ASSERT_NE(cell->getCountryLabel(), nullptr);
+    EXPECT_EQ(cell->getCountryLabel()->getString(), "DEDEDEDE...");
+    for (engine::Label* label : {cell->getNameLabel(), cell->lblTagline, cell->getCountryLabel()}) {
+        EXPECT_LT(label->getTextSize().width, 640) << label->getString();
+        EXPECT_LT(label->getTextSize().height, 130) << label->getString();
+    }
+    EXPECT_EQ(cell->szName, name) << "the row still stands for the whole name";
+}
+
 TEST_F(LeaderboardCellTest, AReplyAfterTheRowIsGoneIsDropped) {
     testsupport::TestHttpReply slow;
     slow.body = "{\"s\":\"OK\",\"t\":\"late\",\"url\":\"\",\"cc\":\"DE\"}";

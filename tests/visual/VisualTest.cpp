@@ -322,6 +322,16 @@ const AllTimeBoardCase kBoards[] = {
      "\"player_0005\",\"Ìñtërnâtiônàlizætiøn\",\"7\",\"Bo\",\"Carla\",\"Dmitri\",\"Eve\",\"Finn\"],"
      "\"sc\":[987654321,123456789,99999,54321,4321,4000,3999,300,299,20,1,0],\"rk\":3,\"bs\":99999}",
      ""},
+    // Names far longer than the server allows, from a broken one: their starts with "...".
+    {"alltime_overlong_names",
+     "{\"s\":\"OK\",\"u\":["
+     "\"\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf"
+     "\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf"
+     "\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf\u00cf[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+     "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[\","
+     "\"Line\\nbreak and tab\\tin a name\",\"ann\"],"
+     "\"sc\":[7200,5000,12],\"rk\":0,\"bs\":0}",
+     ""},
 };
 
 TEST_P(VisualTest, AllTimeBoardPopupRowsUnreachableAndEmpty) {
