@@ -15,11 +15,10 @@
 
 namespace {
 
-struct Sample {
-    long long serverMillis;  // the server's clock as it answered
-    long long sentAt, receivedAt;
-    long long roundTrip() const { return receivedAt - sentAt; }
-};
+using ClockCorrection::Sample;
+
+// 9999-12-31 23:59:59 UTC.
+constexpr long long kLastPlausibleMillis = 253402300799999LL;
 
 // One measurement in progress; the chain of replies holds it.
 struct Measurement {
@@ -33,14 +32,21 @@ void useDeviceClock(const std::string& why) {
     BridgeCallbacks::postSetTimeOffset(0);
 }
 
-void finish(const Measurement& m) {
-    const Sample* best = &m.samples.front();
-    for (const Sample& s : m.samples)
+const Sample& bestOf(const std::vector<Sample>& samples) {
+    const Sample* best = &samples.front();
+    for (const Sample& s : samples)
         if (s.roundTrip() < best->roundTrip()) best = &s;
-    // The server read its clock about half way through the round trip.
-    long long serverNow = best->serverMillis + best->roundTrip() / 2;
+    return *best;
+}
+
+// The server read its clock about half way through the round trip.
+long long serverNowOf(const Sample& s) { return s.serverMillis + s.roundTrip() / 2; }
+
+void finish(const Measurement& m) {
+    const Sample* best = &bestOf(m.samples);
+    const long long serverNow = serverNowOf(*best);
     int seconds = 0, millis = 0;
-    splitCycleCorrection(computeCycleCorrectionMillis(serverNow, best->receivedAt), seconds, millis);
+    ClockCorrection::offsetFromBest(m.samples, seconds, millis);
     engine::log(
         "getTimeOffset: best of %zu samples: server %lld ms at device %lld ms (device %+lld ms), "
         "round trip %lld ms; offset %d s %+d ms",
@@ -60,8 +66,7 @@ void sendSample(std::shared_ptr<Measurement> m) {
     engine::HttpClient::shared().send(request, [m](const engine::HttpResponse& response) {
         std::optional<long long> serverMillis;
         if (response.succeeded && response.responseCode == 200) {
-            rapidjson::Document doc = parseToJson(response.body);
-            if (isOkReply(doc)) serverMillis = jsonInt64(doc, "t");
+            serverMillis = ClockCorrection::readServerMillis(response.body);
         }
         if (!serverMillis) {
             // One lost sample does not lose the others; with none, the server is away.
@@ -87,6 +92,19 @@ void sendSample(std::shared_ptr<Measurement> m) {
 }
 
 }  // namespace
+
+std::optional<long long> ClockCorrection::readServerMillis(const std::string& body) {
+    rapidjson::Document doc = parseToJson(body);
+    if (!isOkReply(doc)) return std::nullopt;
+    std::optional<long long> t = jsonInt64(doc, "t");
+    if (!t || *t < 0 || *t > kLastPlausibleMillis) return std::nullopt;
+    return t;
+}
+
+void ClockCorrection::offsetFromBest(const std::vector<Sample>& samples, int& seconds, int& millis) {
+    const Sample& best = bestOf(samples);
+    splitCycleCorrection(computeCycleCorrectionMillis(serverNowOf(best), best.receivedAt), seconds, millis);
+}
 
 void ClockCorrection::measure() {
     const std::string& url = DesktopSettings::current().timeUrl;

@@ -96,21 +96,36 @@ void ReplayPoster::send() {
                            static_cast<HttpCallback>(&ReplayPoster::callback));
 }
 
-void ReplayPoster::callback(std::string reply) {
-    if (eState != State::Sending) return;
+ReplayPoster::Answer ReplayPoster::answerOf(const std::string& reply, std::string& why) {
     rapidjson::Document doc = parseToJson(reply);
     const std::optional<std::string> status =
         doc.IsObject() ? jsonString(doc, "s") : std::optional<std::string>();
-    if (status && (*status == "OK" || *status == "Duplicate")) {
+    if (!status) {
+        why = "no answer";
+        return Answer::TryAgain;
+    }
+    why = jsonString(doc, "msg").value_or("");
+    if (why.empty()) why = *status;
+    if (*status == "OK" || *status == "Duplicate") return Answer::Arrived;
+    // A server whose database is away for a moment stored nothing and says so.
+    if (*status == "Unavailable" || *status == "Busy") return Answer::TryAgain;
+    return Answer::Refused;
+}
+
+void ReplayPoster::callback(std::string reply) {
+    if (eState != State::Sending) return;
+    std::string why;
+    const Answer answer = answerOf(reply, why);
+    if (answer == Answer::Arrived) {
         eState = State::Arrived;
         engine::log("PostReplay: the game's replay arrived");
         return;
     }
-    if (status || nAttempts >= MAX_ATTEMPTS) {
+    if (answer == Answer::Refused || nAttempts >= MAX_ATTEMPTS) {
         eState = State::Dropped;
-        engine::log("PostReplay: %s",
-                    status ? jsonString(doc, "msg").value_or(*status).c_str() : "no answer; given up");
+        engine::log("PostReplay: %s%s", why.c_str(), answer == Answer::Refused ? "" : "; given up");
         return;
     }
+    engine::log("PostReplay: %s (attempt %d); trying again", why.c_str(), nAttempts);
     later(2.0f * nAttempts, &ReplayPoster::send);
 }

@@ -1,8 +1,8 @@
 // ReplayPoster: sends the inputs of the game just played ("PostReplay") once its score has
 // arrived, so that the server can play the game again and check the score. The key and the game
 // number tie the stream to the posted score; the stream carries the level bonus the score got.
-// A transport failure is tried again twice; a refusal ends it. Like the score poster it outlives
-// the result scene.
+// A transport failure or a busy server ("Unavailable", "Busy": nothing was stored) is tried again
+// twice; a refusal ends it. Like the score poster it outlives the result scene.
 #pragma once
 #include <string>
 
@@ -29,6 +29,11 @@ public:
     static long long gameNumberOf(const ReplayStream& inputs);
     // The form body: k, g and r (the wire form in base64).
     static std::string body(const std::string& clientKey, long long game, const std::string& wire);
+
+    // What a "PostReplay" reply means: stored (or stored before), worth another try, or refused;
+    // `why` is the refusal's text.
+    enum class Answer { Arrived, TryAgain, Refused };
+    static Answer answerOf(const std::string& reply, std::string& why);
 
     State getState() const { return eState; }
     void callback(std::string reply);

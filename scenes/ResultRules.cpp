@@ -33,7 +33,7 @@ std::optional<std::vector<User>> readInstantLeaderboard(const rapidjson::Documen
     const rapidjson::Value& scores = *getValueFromJson(reply, "s");
     const rapidjson::Value& taglines = *getValueFromJson(reply, "t");
     const rapidjson::Value& gems = *getValueFromJson(reply, "tc");
-    for (rapidjson::SizeType i = 0; i < rows; ++i) {
+    for (rapidjson::SizeType i = 0; i < rows && out.size() < INSTANT_LEADERBOARD_MAX_ROWS; ++i) {
         const rapidjson::Value &u = (*names)[i], &s = scores[i], &t = taglines[i], &tc = gems[i];
         if (!u.IsString() || !s.IsInt() || !t.IsString() || !tc.IsInt()) {
             engine::log("Instant Leaderboard: row %u skipped (a member of the wrong type)", i);
@@ -46,6 +46,8 @@ std::optional<std::vector<User>> readInstantLeaderboard(const rapidjson::Documen
         row.nGem = tc.GetInt();
         out.push_back(std::move(row));
     }
+    if (out.size() == INSTANT_LEADERBOARD_MAX_ROWS && rows > INSTANT_LEADERBOARD_MAX_ROWS)
+        engine::log("Instant Leaderboard: %u rows; the first %zu shown", rows, out.size());
     return out;
 }
 

@@ -11,6 +11,8 @@
 #include "app/User.h"
 
 constexpr int MAX_SCORE_BONUS = 20;
+// The server's instant leaderboard holds at most this many rows; a reply with more is cut.
+constexpr size_t INSTANT_LEADERBOARD_MAX_ROWS = 100;
 
 // The bonus in percent: the level, at most 20.
 int bonusPercent(int level);
@@ -20,7 +22,8 @@ int scoreWithBonus(int score, int bonus);
 int bonusXp(int scoreWithBonusAdded, int bonus);
 
 // The rows of a "GetResults" reply ("u", "s", "t", "tc" parallel arrays, best first): as many as
-// every one of the four arrays has, skipping (and logging) rows with a member of the wrong type.
+// every one of the four arrays has, skipping (and logging) rows with a member of the wrong type,
+// the first INSTANT_LEADERBOARD_MAX_ROWS at most.
 // nullopt when the reply is not an object or "u" is not an array (no leaderboard is built).
 std::optional<std::vector<User>> readInstantLeaderboard(const rapidjson::Document& reply);
 

@@ -144,6 +144,22 @@ TEST_F(DesktopPlatformTest, TimeOffsetFallsBackToTheDeviceClockWhenTheServerIsAw
     EXPECT_TRUE(log.contains("server time unavailable"));
 }
 
+TEST_F(DesktopPlatformTest, AServerTimeNoClockGivesIsABadReplyAndTheDeviceClockStands) {
+    // Readings at the ends of the number range once overflowed the offset arithmetic.
+    for (const char* t : {"-9223372036854775807", "9223372036854775807", "-1", "253402300800000"}) {
+        testsupport::TestHttpServer server;
+        ASSERT_TRUE(server.start());
+        server.reply("/client/time", 200, std::string("{\"s\":\"OK\",\"t\":") + t + "}");
+        DesktopPlatform::setTimeUrl(server.url("/client/time"));
+        offsets.clear();
+        callJava("getTimeOffset");
+        ASSERT_TRUE(pumpUntil([&] { return !offsets.empty(); })) << t;
+        EXPECT_EQ(offsets, (std::vector<int>{0})) << t;
+        EXPECT_TRUE(log.contains("server time unavailable (bad reply)")) << t;
+        server.stop();
+    }
+}
+
 // The sign-in itself is tested with a real server in the sign-in suite.
 TEST_F(DesktopPlatformTest, SignInMethodsAreAnsweredOnTheDesktop) {
     for (const char* method : {"googlePlusLogin", "logOut"}) {

@@ -110,4 +110,24 @@ TEST(ResultRulesTest, TheReplyGivesOnlyTheRowsEveryArrayHas) {
     EXPECT_EQ(row.szTagline, "hello");
 }
 
+// The server sends at most the board's hundred rows; a reply with thousands would have built a
+// row, with a request of its own, for each.
+TEST(ResultRulesTest, AReplyWithMoreRowsThanTheBoardIsCutToTheBoard) {
+    std::string u, s, t, tc;
+    for (int i = 0; i < 5000; ++i) {
+        const char* comma = i ? "," : "";
+        u += comma + ("\"p" + std::to_string(i) + "\"");
+        s += comma + std::to_string(5000 - i);
+        t += comma + std::string("\"\"");
+        tc += comma + std::string("1");
+    }
+    rapidjson::Document doc =
+        parseToJson("{\"u\":[" + u + "],\"s\":[" + s + "],\"t\":[" + t + "],\"tc\":[" + tc + "]}");
+    auto list = readInstantLeaderboard(doc);
+    ASSERT_TRUE(list.has_value());
+    ASSERT_EQ(list->size(), INSTANT_LEADERBOARD_MAX_ROWS);
+    EXPECT_EQ(list->front().szName, "p0");
+    EXPECT_EQ(list->back().szName, "p99");
+}
+
 }  // namespace
