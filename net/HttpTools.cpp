@@ -10,6 +10,17 @@
 
 std::vector<engine::RefPtr<HttpRequestEntry>>* HttpTools::vHttpRequests = nullptr;
 
+namespace {
+
+// A game's replay is tens of KB of base64 that says nothing to a reader of the log: its size will do.
+bool isReplayUpload(const std::string& url) {
+    const std::string path = url.substr(0, url.find('?'));
+    const std::string op = "/PostReplay";
+    return path.size() >= op.size() && path.compare(path.size() - op.size(), op.size(), op) == 0;
+}
+
+}  // namespace
+
 RequestHandler* RequestHandler::create(engine::Ref* target, HttpCallback callback) {
     auto* handler = new RequestHandler();
     handler->pTarget = target;
@@ -46,7 +57,11 @@ void HttpTools::send(bool post, const std::string& url, const std::string& body,
     request.contentType.clear();  // no header of our own
     if (post) {
         request.body = std::string(body.c_str());  // up to the first zero byte
-        engine::log("http parm : %s", redactSecrets(request.body).c_str());
+        if (isReplayUpload(url)) {
+            engine::log("http parm : %zu bytes", request.body.size());
+        } else {
+            engine::log("http parm : %s", redactSecrets(request.body).c_str());
+        }
     }
 
     // The handler and the entry live as long as the engine's callback holds them.

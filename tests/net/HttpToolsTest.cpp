@@ -128,6 +128,21 @@ TEST_F(HttpToolsTest, PostSendsTheBodyUpToItsFirstZeroByte) {
     EXPECT_TRUE(log.contains("http parm : n=Ann&s=5"));
 }
 
+TEST_F(HttpToolsTest, AReplayUploadIsLoggedByItsSizeOnly) {
+    server.reply("/PostReplay", 200, "{\"s\":\"OK\"}");
+    const std::string body = "k=" + std::string(kKey) + "&g=7&r=" + std::string(40000, 'Q');
+    HttpTools::requestPost(server.url("/PostReplay"), body, recorder,
+                           static_cast<HttpCallback>(&Recorder::onReply));
+    ASSERT_TRUE(pumpUntil([&] { return !recorder->replies.empty(); }));
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].body, body) << "sent whole";
+    EXPECT_TRUE(log.contains("http parm : " + std::to_string(body.size()) + " bytes"));
+    for (const std::string& line : log.lines()) {
+        EXPECT_EQ(line.find("QQQQ"), std::string::npos) << line.substr(0, 80);
+        EXPECT_EQ(line.find(kKey), std::string::npos) << line.substr(0, 80);
+    }
+}
+
 TEST_F(HttpToolsTest, CancelEmptiesTheBookkeepingButTheReplyStillArrives) {
     HttpTools::cancelAllRequest();
     EXPECT_FALSE(log.contains("All Http Requests were removed!")) << "nothing pending: nothing logged";
