@@ -1,4 +1,5 @@
 // Picks the storage back end from the --db value.
+#include "server/storage/ReplayStore.h"
 #include "server/storage/Storage.h"
 
 namespace lustrax::server {
@@ -15,8 +16,18 @@ std::unique_ptr<Storage> openStorage(const std::string& db) {
     throw StorageError("unknown database \"" + db + "\" (use sqlite:PATH or postgresql://...)");
 }
 
+std::unique_ptr<ReplayStore> openReplayStore(const std::string& db, int topEntries) {
+    // The storage's migrations make the replay store's tables too.
+    openStorage(db).reset();
+    if (db.rfind("sqlite:", 0) == 0) return openSqliteReplayStore(db.substr(7), topEntries);
+    return openPostgresReplayStore(db, topEntries);
+}
+
 #ifndef LUSTRAX_HAVE_POSTGRES
 std::unique_ptr<Storage> openPostgresStorage(const std::string&) {
+    throw StorageError("this lustrax-server was built without PostgreSQL support");
+}
+std::unique_ptr<ReplayStore> openPostgresReplayStore(const std::string&, int) {
     throw StorageError("this lustrax-server was built without PostgreSQL support");
 }
 #endif

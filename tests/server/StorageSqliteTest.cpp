@@ -30,8 +30,13 @@ void rewindSqlite(int version, const std::string& sql) {
 
 }  // namespace
 
+std::unique_ptr<lustrax::server::ReplayStore> replaysSqlite(int topEntries) {
+    return lustrax::server::openReplayStore("sqlite:" + currentPath, topEntries);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sqlite, StorageTest,
-                         ::testing::Values(StorageBackend{"sqlite", openSqlite, rewindSqlite}),
+                         ::testing::Values(StorageBackend{"sqlite", openSqlite, rewindSqlite, replaysSqlite,
+                                                          3}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(SqliteStorage, RefusesADatabaseFromANewerServer) {
@@ -57,4 +62,39 @@ TEST(OpenStorage, ChoosesTheBackEndByTheDbValue) {
     auto db = lustrax::server::openStorage("sqlite:" + (dir / "x.sqlite"));
     EXPECT_GE(db->schemaVersion(), 1);
     db.reset();
+}
+
+TEST(SqliteStorage, ReplaysKeptByTheFirstReplayTableKeepTheirOutcomes) {
+    testsupport::TempDir dir("lustrax-storage-replays");
+    currentPath = dir / "db.sqlite";
+    lustrax::server::openSqliteStorage(currentPath).reset();
+    // The table as the replay store first made it by itself, with a verified, a mismatched and
+    // a waiting replay.
+    rewindSqlite(5, R"SQL(
+DROP TABLE verify_totals; DROP TABLE verified_best; DROP TABLE replays;
+CREATE TABLE replays (player_id INTEGER NOT NULL, game INTEGER NOT NULL, stream BLOB NOT NULL,
+  received_ms INTEGER NOT NULL, outcome TEXT NOT NULL DEFAULT '', detail TEXT NOT NULL DEFAULT '',
+  lease_until_ms INTEGER NOT NULL DEFAULT 0, cpu_us INTEGER NOT NULL DEFAULT 0,
+  decided_ms INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (player_id, game));
+CREATE INDEX replays_waiting ON replays(outcome, game);
+INSERT INTO players (id, name, name_key, name_skeleton, email, password_hash, created_ms) VALUES
+  (1, 'Ann', 'ann', 'ann', 'a@example.org', 'h', 1), (2, 'Ben', 'ben', 'ben', 'b@example.org', 'h', 2);
+INSERT INTO scores VALUES (1, 40, 900, 50, 1, 10), (2, 40, 950, 60, 1, 11), (1, 41, 300, 20, 1, 12);
+INSERT INTO replays (player_id, game, stream, received_ms, outcome, cpu_us) VALUES
+  (1, 40, x'01', 20, 'verified', 700), (2, 40, x'02', 21, 'mismatch', 800), (1, 41, x'0304', 22, '', 0))SQL");
+    auto store = lustrax::server::openReplayStore("sqlite:" + currentPath, 100);
+    const lustrax::server::ReplayFigures f = store->figures();
+    EXPECT_EQ(f.verified, 1);
+    EXPECT_EQ(f.mismatch, 1);
+    EXPECT_EQ(f.waiting, 1);
+    EXPECT_EQ(f.replayMicros, 1500);
+    auto board = store->verifiedBoard(10);
+    ASSERT_EQ(board.size(), 1u);
+    EXPECT_EQ(board[0].name, "Ann");
+    EXPECT_EQ(board[0].score, 900);
+    auto claimed = store->claim(100, 1000);
+    ASSERT_TRUE(claimed);
+    EXPECT_EQ(claimed->game, 41);
+    EXPECT_EQ(claimed->score, 300);
+    EXPECT_EQ(claimed->stream, std::string("\x03\x04", 2));
 }

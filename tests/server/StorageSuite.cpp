@@ -80,8 +80,9 @@ TEST_P(StorageTest, OldNamesGetTheirKeysAndNoneOfThemStopsWorking) {
     if (!GetParam().rewind) GTEST_SKIP() << "no way to write an older database";
     const int version = db->schemaVersion();
     db.reset();
-    // The name keys are the newest step of the schema.
-    GetParam().rewind(version - 1,
+    // The name keys are the newest step of the schema but the replays' tables.
+    GetParam().rewind(GetParam().beforeNameKeys,
+                      "DROP TABLE verify_totals; DROP TABLE verified_best; DROP TABLE replays; "
                       "DROP INDEX players_by_skeleton; DROP INDEX players_by_name; "
                       "ALTER TABLE players DROP COLUMN name_skeleton; "
                       "INSERT INTO players (name, name_key, email, password_hash, created_ms) VALUES "

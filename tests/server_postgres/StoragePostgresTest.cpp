@@ -72,10 +72,15 @@ void rewindPostgres(int version, const std::string& sql) {
     PQfinish(conn);
 }
 
+std::unique_ptr<ReplayStore> replaysPostgres(int topEntries) {
+    return openReplayStore(currentUrl, topEntries);
+}
+
 }  // namespace
 
 INSTANTIATE_TEST_SUITE_P(Postgres, StorageTest,
-                         ::testing::Values(StorageBackend{"postgres", openPostgres, rewindPostgres}),
+                         ::testing::Values(StorageBackend{"postgres", openPostgres, rewindPostgres,
+                                                          replaysPostgres, 4}),
                          [](const auto& info) { return info.param.name; });
 
 TEST(PostgresStorage, InstancesStartingTogetherMigrateOnce) {

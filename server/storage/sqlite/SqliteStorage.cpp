@@ -88,6 +88,63 @@ CREATE TABLE renewals (
 ALTER TABLE players ADD COLUMN name_skeleton TEXT;
 CREATE INDEX players_by_name ON players(name);
 )SQL",
+    // The replays of posted scores, as the replay store first made the table by itself.
+    R"SQL(
+CREATE TABLE IF NOT EXISTS replays (
+  player_id INTEGER NOT NULL,
+  game INTEGER NOT NULL,
+  stream BLOB NOT NULL,
+  received_ms INTEGER NOT NULL,
+  outcome TEXT NOT NULL DEFAULT '',
+  detail TEXT NOT NULL DEFAULT '',
+  lease_until_ms INTEGER NOT NULL DEFAULT 0,
+  cpu_us INTEGER NOT NULL DEFAULT 0,
+  decided_ms INTEGER NOT NULL DEFAULT 0,
+  PRIMARY KEY (player_id, game)
+);
+)SQL",
+    // The queue's order (claimed in the order of its index: the top of every league, a sample of
+    // what did not fit, the rest), each player's best verified score, and the outcomes counted as
+    // they are recorded; the replays kept so far get their score and league from their posts.
+    R"SQL(
+ALTER TABLE replays ADD COLUMN score INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE replays ADD COLUMN league INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE replays ADD COLUMN priority INTEGER NOT NULL DEFAULT 2;
+ALTER TABLE replays ADD COLUMN board_rank INTEGER NOT NULL DEFAULT 0;
+ALTER TABLE replays ADD COLUMN claimed_ms INTEGER NOT NULL DEFAULT 0;
+UPDATE replays SET
+  score = (SELECT s.score FROM scores s WHERE s.player_id = replays.player_id AND s.game = replays.game),
+  league = (SELECT s.league FROM scores s WHERE s.player_id = replays.player_id AND s.game = replays.game)
+WHERE EXISTS (SELECT 1 FROM scores s WHERE s.player_id = replays.player_id AND s.game = replays.game);
+DROP INDEX IF EXISTS replays_waiting;
+CREATE INDEX replays_queue ON replays(priority, game DESC, board_rank, score DESC) WHERE outcome = '';
+CREATE INDEX replays_by_game ON replays(game, outcome);
+CREATE TABLE verified_best (
+  player_id INTEGER PRIMARY KEY REFERENCES players(id),
+  best_score INTEGER NOT NULL,
+  best_gems INTEGER NOT NULL,
+  achieved_ms INTEGER NOT NULL
+);
+CREATE INDEX verified_best_by_rank ON verified_best(best_score DESC, achieved_ms, player_id);
+INSERT INTO verified_best (player_id, best_score, best_gems, achieved_ms)
+SELECT v.player_id, v.best, v.gems,
+  (SELECT MIN(s.posted_ms) FROM replays r JOIN scores s ON s.player_id = r.player_id AND s.game = r.game
+   WHERE r.player_id = v.player_id AND r.outcome = 'verified' AND s.score = v.best)
+FROM (SELECT r.player_id, MAX(s.score) AS best, MAX(s.gems) AS gems FROM replays r
+      JOIN scores s ON s.player_id = r.player_id AND s.game = r.game
+      WHERE r.outcome = 'verified' GROUP BY r.player_id) v;
+CREATE TABLE verify_totals (
+  outcome TEXT NOT NULL,
+  shard INTEGER NOT NULL,
+  replays INTEGER NOT NULL,
+  cpu_us INTEGER NOT NULL,
+  last_ms INTEGER NOT NULL,
+  PRIMARY KEY (outcome, shard)
+);
+INSERT INTO verify_totals (outcome, shard, replays, cpu_us, last_ms)
+SELECT outcome, 0, COUNT(*), SUM(cpu_us), MAX(decided_ms) FROM replays WHERE outcome <> '' GROUP BY outcome;
+UPDATE replays SET stream = x'' WHERE outcome = 'verified';
+)SQL",
 };
 const int REKEY_STEP = 3;
 
