@@ -1,12 +1,15 @@
 // lustrax-verify: plays posted games again from their replays and writes each score's outcome
-// ("verified" or "mismatch") beside it. A pool of worker processes beside the server: each one
-// claims the next replay (the newest game's best of every league first), replays it through the
-// game's own code on the headless engine at full speed, and records the outcome and the CPU time
-// it took. A worker that dies (a replay it could not survive) is started again; the replay it held
-// goes back to the queue when its lease runs out.
+// ("verified" or "mismatch") beside it. A pool of worker processes beside the server, on its
+// database (SQLite or PostgreSQL): each one claims the next replay in the queue's order (the top
+// entries of every league first, newest game first), replays it through the game's own code on
+// the headless engine at full speed, and records the outcome and the CPU time it took. The first
+// worker also keeps the queue: within its bound (the rest let go but for a random sample), and
+// scores whose replay never came marked "no replay". A worker that dies (a replay it could not
+// survive) is started again; the replay it held goes back to the queue when its lease runs out.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -36,14 +39,21 @@ struct Settings {
     int workers = 1;
     bool once = false;           // stop when the queue is empty (tests, catching up by hand)
     long long leaseMs = 60'000;  // a claimed replay goes back to the queue after this long
+    // Replays below the top entries that may wait; a fifth of that room goes to a random sample
+    // of what does not fit, so every part of a board can be found out.
+    long long queueBound = 20'000;
+    double sample = 0.2;
 };
 
+// Scores older than this many games are not worth a replay any more (an hour).
+constexpr long long KEEP_GAMES = 30;
+
 [[noreturn]] void usage(const std::string& why) {
-    std::fprintf(
-        stderr,
-        "lustrax-verify: %s\n"
-        "usage: lustrax-verify --db sqlite:PATH --secret-file PATH --assets DIR [--workers N] [--once]\n",
-        why.c_str());
+    std::fprintf(stderr,
+                 "lustrax-verify: %s\n"
+                 "usage: lustrax-verify --db sqlite:PATH|postgresql://... --secret-file PATH [--assets DIR]\n"
+                 "                      [--workers N] [--queue-bound N] [--sample F] [--once]\n",
+                 why.c_str());
     std::exit(2);
 }
 
@@ -66,12 +76,25 @@ Settings readSettings(int argc, char** argv) {
         } else if (flag == "--workers") {
             s.workers = std::atoi(value.c_str());
             if (s.workers < 1 || s.workers > 256) usage("--workers wants 1 to 256");
+        } else if (flag == "--queue-bound") {
+            char* end = nullptr;
+            s.queueBound = std::strtoll(value.c_str(), &end, 10);
+            if (*end || s.queueBound < 1) usage("--queue-bound wants a whole number from 1");
+        } else if (flag == "--sample") {
+            char* end = nullptr;
+            s.sample = std::strtod(value.c_str(), &end);
+            if (*end || !(s.sample >= 0 && s.sample <= 1)) usage("--sample wants a share from 0 to 1");
         } else {
             usage("unknown flag " + flag);
         }
     }
-    if (s.db.empty() || s.secretFile.empty() || s.assets.empty())
-        usage("--db, --secret-file and --assets are needed");
+    if (s.assets.empty()) {
+        for (const char* dir : {LUSTRAX_DEFAULT_ASSET_DIR, LUSTRAX_INSTALL_ASSET_DIR}) {
+            if (s.assets.empty() && std::filesystem::is_directory(dir)) s.assets = dir;
+        }
+    }
+    if (s.db.empty() || s.secretFile.empty()) usage("--db and --secret-file are needed");
+    if (s.assets.empty()) usage("no asset folder; name one with --assets");
     return s;
 }
 
@@ -89,20 +112,33 @@ long long cpuMicros() {
 volatile std::sig_atomic_t g_stop = 0;
 extern "C" void onStop(int) { g_stop = 1; }
 
-// One worker: claims, replays, records, until stopped (or the queue is empty with --once).
-int work(const Settings& s, const srv::Secret& secret) {
+// One worker: claims, replays, records, until stopped (or the queue is empty with --once). The
+// one that keeps the queue also bounds it and marks the scores that never got a replay.
+int work(const Settings& s, const srv::Secret& secret, bool keepsQueue) {
     engine::FileUtils::setSearchPaths({s.assets});
     loadAnimation();
     loadData();
     std::unique_ptr<srv::ReplayStore> store = srv::openReplayStore(s.db);
-    std::unique_ptr<srv::Storage> scores = srv::openStorage(s.db);
-    long long lastMarkMs = 0;
+    std::printf("verify: worker %d ready%s\n", static_cast<int>(getpid()),
+                keepsQueue ? ", keeping the queue" : "");
+    std::fflush(stdout);
+    long long lastMarkMs = 0, lastShedMs = 0;
     while (!g_stop) {
+        const long long now = nowMs();
+        const long long current = srv::cyclePoint(now).game;
+        if (keepsQueue && now - lastShedMs >= 2'000) {
+            lastShedMs = now;
+            const srv::ShedResult shed =
+                store->shed(srv::ShedPolicy{s.queueBound, s.sample, current - KEEP_GAMES}, now);
+            if (shed.skipped > 0) {
+                std::printf("verify: queue over its bound: %lld let go, %lld sampled\n",
+                            static_cast<long long>(shed.skipped), static_cast<long long>(shed.sampled));
+            }
+        }
         // A score whose replay has not come a whole game after its own is "no replay".
-        if (nowMs() - lastMarkMs > 10'000) {
-            lastMarkMs = nowMs();
-            const long long current = srv::cyclePoint(lastMarkMs).game;
-            store->markMissing(current - 30, current - 2, lastMarkMs);
+        if (keepsQueue && now - lastMarkMs > 10'000) {
+            lastMarkMs = now;
+            store->markMissing(current - KEEP_GAMES, current - 2, now);
         }
         std::optional<srv::ClaimedReplay> c = store->claim(nowMs(), s.leaseMs);
         if (!c) {
@@ -121,10 +157,9 @@ int work(const Settings& s, const srv::Secret& secret) {
         const long long before = cpuMicros();
         Verification v = verifyReplay(c->stream, posted);
         const long long spent = cpuMicros() - before;
+        // A verified score enters the player's verified best and rating with its outcome.
         store->setOutcome(c->playerId, c->game, v.verified ? srv::OUTCOME_VERIFIED : srv::OUTCOME_MISMATCH,
                           v.reason, spent, nowMs());
-        // Only verified scores reach the all-time board.
-        if (v.verified) scores->submitAllTimeScore(c->playerId, c->score, nowMs());
         std::printf("verify: game %lld player %lld score %lld: %s%s%s (%lld us)\n",
                     static_cast<long long>(c->game), static_cast<long long>(c->playerId),
                     static_cast<long long>(c->score), v.verified ? "verified" : "mismatch",
@@ -143,26 +178,32 @@ int main(int argc, char** argv) {
     srv::initCrypto();
     const srv::Secret secret = srv::Secret::loadOrCreate(s.secretFile);
     engine::setLogSink([](const std::string&) {});  // the game's own log lines are noise here
-    std::signal(SIGTERM, onStop);
-    std::signal(SIGINT, onStop);
-    if (s.workers == 1) return work(s, secret);
+    // Without SA_RESTART, so that the pool's wait() returns at a stop and passes it on to the
+    // workers (std::signal restarts it, and a stopped pool would wait for its workers forever).
+    struct sigaction stop {};
+    stop.sa_handler = onStop;
+    sigemptyset(&stop.sa_mask);
+    sigaction(SIGTERM, &stop, nullptr);
+    sigaction(SIGINT, &stop, nullptr);
+    if (s.workers == 1) return work(s, secret, true);
 
     std::vector<pid_t> pool;
-    auto spawn = [&] {
+    pid_t keeper = -1;  // the worker that keeps the queue
+    auto spawn = [&](bool keepsQueue) {
         pid_t pid = fork();
-        if (pid == 0) std::_Exit(work(s, secret));
+        if (pid == 0) std::_Exit(work(s, secret, keepsQueue));
+        if (keepsQueue) keeper = pid;
         return pid;
     };
-    for (int i = 0; i < s.workers; ++i) pool.push_back(spawn());
+    for (int i = 0; i < s.workers; ++i) pool.push_back(spawn(i == 0));
     while (!pool.empty()) {
         int status = 0;
         pid_t ended = wait(&status);
         if (ended < 0) {
-            if (g_stop) {
+            if (errno != EINTR) break;
+            if (g_stop)
                 for (pid_t p : pool) kill(p, SIGTERM);
-                continue;
-            }
-            break;
+            continue;
         }
         std::erase(pool, ended);
         const bool clean = WIFEXITED(status) && WEXITSTATUS(status) == 0;
@@ -171,7 +212,7 @@ int main(int argc, char** argv) {
                          WIFSIGNALED(status) ? "signal" : "status",
                          WIFSIGNALED(status) ? WTERMSIG(status) : WEXITSTATUS(status));
             std::this_thread::sleep_for(std::chrono::seconds(1));
-            pool.push_back(spawn());
+            pool.push_back(spawn(ended == keeper));
         }
         if (g_stop)
             for (pid_t p : pool) kill(p, SIGTERM);

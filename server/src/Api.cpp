@@ -315,6 +315,7 @@ std::optional<Player> Api::playerByKey(const std::string& keyHash, std::int64_t 
     if (figures) {
         if (auto both = storage_.findPlayerAndStatsByKeyHash(keyHash, HISTORY)) {
             player = std::move(both->player);
+            countVerifiedOnly(player->id, both->stats);
             if (cached)
                 figures_.putUnlessInvalidated(std::to_string(player->id), both->stats, nowMs,
                                               nowMs + options_.replyCacheMs, figuresTicket);
@@ -345,13 +346,37 @@ int Api::leagueOf(const PlayerStats& s) { return leagueFor(s.games, ratingOf(s.r
 // A player's figures change only with a score, and a score stored here drops them at once (before
 // its "OK" goes out); one stored through another instance shows once the entry expires.
 PlayerStats Api::figures(std::int64_t playerId, std::int64_t nowMs) {
-    if (options_.replyCacheMs <= 0) return storage_.stats(playerId, HISTORY);
+    if (options_.replyCacheMs <= 0) return storedFigures(playerId);
     const std::string key = std::to_string(playerId);
     if (auto hit = figures_.find(key, nowMs)) return std::move(*hit);
     std::uint64_t ticket = figures_.ticket(key);
-    PlayerStats s = storage_.stats(playerId, HISTORY);
+    PlayerStats s = storedFigures(playerId);
     figures_.put(key, s, nowMs, nowMs + options_.replyCacheMs, ticket);
     return s;
+}
+
+PlayerStats Api::storedFigures(std::int64_t playerId) {
+    PlayerStats s = storage_.stats(playerId, HISTORY);
+    countVerifiedOnly(playerId, s);
+    return s;
+}
+
+void Api::countVerifiedOnly(std::int64_t playerId, PlayerStats& s) {
+    if (!verifiedOnly()) return;
+    // The games played and their totals stay the posted ones (they are no one's ranking).
+    VerifiedFigures v = options_.replays->verifiedFigures(playerId, HISTORY);
+    s.bestScore = v.bestScore;
+    s.bestGems = v.bestGems;
+    s.recentScores = std::move(v.recentScores);
+}
+
+std::vector<AllTimeRow> Api::allTimeRows() {
+    return verifiedOnly() ? options_.replays->verifiedBoard(ALL_TIME_LIMIT)
+                          : storage_.allTimeBoard(ALL_TIME_LIMIT);
+}
+
+std::optional<AllTimeRank> Api::allTimePlace(std::int64_t playerId) {
+    return verifiedOnly() ? options_.replays->verifiedRank(playerId) : storage_.allTimeRank(playerId);
 }
 
 // ---- configuration ------------------------------------------------------------------------
@@ -476,7 +501,7 @@ ApiResponse Api::webPage(Call& call) {
         std::vector<web::LeagueBoard> leagues;
         for (int league = 0; league <= 5; ++league)
             leagues.push_back({league, storage_.results(game, league, RESULTS_LIMIT)});
-        r.body = web::boardsPage(storage_.allTimeBoard(ALL_TIME_LIMIT), game, leagues);
+        r.body = web::boardsPage(allTimeRows(), game, leagues);
         return r;
     }
     std::string_view name = call.get("n");
@@ -491,7 +516,7 @@ ApiResponse Api::webPage(Call& call) {
     web::Profile profile{*player, figures(player->id, call.nowMs)};
     profile.rating = ratingOf(profile.stats.recentScores);
     profile.league = leagueFor(profile.stats.games, profile.rating);
-    if (auto rank = storage_.allTimeRank(player->id)) profile.allTimeRank = rank->rank;
+    if (auto rank = allTimePlace(player->id)) profile.allTimeRank = rank->rank;
     r.body = web::profilePage(profile);
     return r;
 }
@@ -808,24 +833,22 @@ ApiResponse Api::submitScore(Call& call) {
                                     " score=" + std::to_string(*score));
         return refuse("This score is not possible.");
     }
-    // Where scores are verified, the verifier enters the verified ones; a submitted one no longer
-    // raises the best.
-    std::int64_t best = 0;
-    if (options_.allTimeFromVerified) {
-        auto now = storage_.allTimeRank(me.id);
-        best = now ? now->score : 0;
-    } else {
-        best = storage_.submitAllTimeScore(me.id, *score, call.nowMs);
-    }
-    auto rank = storage_.allTimeRank(me.id);
-    return ok(JsonObject().str("s", "OK").num("bs", best).num("rk", rank ? rank->rank : 0).done());
+    // Where only verified scores count, the best is the verified one; a submitted score does not
+    // raise it.
+    if (!verifiedOnly()) storage_.submitAllTimeScore(me.id, *score, call.nowMs);
+    auto rank = allTimePlace(me.id);
+    return ok(JsonObject()
+                  .str("s", "OK")
+                  .num("bs", rank ? rank->score : 0)
+                  .num("rk", rank ? rank->rank : 0)
+                  .done());
 }
 
 // The top 100 by best score: "u" names, "sc" scores, "c" countries. With a key also the caller's
 // "rk" (0 when not on the board) and best "bs"; a wrong key is refused like everywhere else.
 ApiResponse Api::getAllTimeBoard(Call& call) {
     const std::optional<Player>& me = call.player;
-    std::vector<AllTimeRow> rows = storage_.allTimeBoard(ALL_TIME_LIMIT);
+    std::vector<AllTimeRow> rows = allTimeRows();
     std::vector<std::string> names, countries;
     std::vector<std::int64_t> scores;
     for (auto& r : rows) {
@@ -836,7 +859,7 @@ ApiResponse Api::getAllTimeBoard(Call& call) {
     JsonObject doc;
     doc.str("s", "OK").strings("u", names).nums("sc", scores).strings("c", countries);
     if (me) {
-        auto rank = storage_.allTimeRank(me->id);
+        auto rank = allTimePlace(me->id);
         doc.num("rk", rank ? rank->rank : 0).num("bs", rank ? rank->score : 0);
     }
     return ok(doc.done());

@@ -42,9 +42,10 @@ struct ApiOptions {
     std::size_t hashQueue = 0;  // 0: 8 per hashing thread
     // Where PostReplay keeps the games' recorded inputs for lustrax-verify; none: refused.
     ReplayStore* replays = nullptr;
-    // The all-time board takes only the scores lustrax-verify verified; SubmitScore does not
-    // raise it. Off unless a verifier runs, or the board would stand still.
-    bool allTimeFromVerified = false;
+    // Only the scores lustrax-verify verified count beyond a game's own board: the all-time
+    // board and each player's best, the rating and so the league. SubmitScore raises nothing.
+    // Off unless a verifier runs, or boards and ratings would stand still.
+    bool verifiedScores = false;
 };
 
 struct ApiRequest {
@@ -160,8 +161,16 @@ private:
     PlayerStats callerFigures(Call& call);
     std::optional<ApiResponse> checkSignInProof(Call& call);
     static int leagueOf(const PlayerStats& s);
-    // The player's totals and newest games, from memory while fresh.
+    // The player's totals and newest games, from memory while fresh; where only verified scores
+    // count, the best and the newest games (and so the rating) are the verified ones.
     PlayerStats figures(std::int64_t playerId, std::int64_t nowMs);
+    PlayerStats storedFigures(std::int64_t playerId);
+    // Where only verified scores count: the best and the newest games made the verified ones.
+    void countVerifiedOnly(std::int64_t playerId, PlayerStats& s);
+    // The all-time board and a player's place on it, from verified scores where only they count.
+    std::vector<AllTimeRow> allTimeRows();
+    std::optional<AllTimeRank> allTimePlace(std::int64_t playerId);
+    bool verifiedOnly() const { return options_.verifiedScores && options_.replays; }
     // A profile member that shows in the extras, the results or a kept key's player changed on
     // this instance.
     void profileChanged(const Player& player);

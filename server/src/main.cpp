@@ -20,6 +20,7 @@
 #include "server/src/Log.h"
 #include "server/src/Metrics.h"
 #include "server/src/ReplayMetrics.h"
+#include "server/src/VerifierWatch.h"
 
 using namespace lustrax::server;
 
@@ -60,9 +61,12 @@ Each option can also be set by the environment variable named after it.
                             (LUSTRAX_HASH_QUEUE; default 8 per hashing thread)
   --clock-offset-ms N       added to the system clock, for tests and rehearsals
                             (LUSTRAX_CLOCK_OFFSET_MS; default 0)
-  --verified-all-time 1     only scores lustrax-verify verified enter the all-time board, and
-                            SubmitScore no longer raises it; for when a verifier runs
-                            (LUSTRAX_VERIFIED_ALL_TIME; default 0)
+  --verified-scores 1       only scores lustrax-verify verified count beyond a game's own
+                            board: the all-time board, each player's best and the rating
+                            (so the league); SubmitScore raises nothing. For when a verifier
+                            pool runs: without one they stand still, and the log says so
+                            (LUSTRAX_VERIFIED_SCORES; also --verified-all-time,
+                            LUSTRAX_VERIFIED_ALL_TIME; default 0)
   --play-dir DIR            serve the browser build's page from DIR at /play/ (LUSTRAX_PLAY_DIR;
                             scripts/web-build prints it; default: no page)
   --help, --version
@@ -79,7 +83,7 @@ struct Settings {
     long long threads = 0, maxConnections = 20000, maxPerAddress = 1000, readTimeoutMs = 5000;
     long long signinsPerMinute = 10, writesPerMinute = 60, replyCacheMs = 2000;
     long long clockOffsetMs = 0;
-    long long verifiedAllTime = 0;
+    long long verifiedScores = 0;
     std::string playDir;
     long long hashThreads = 0, hashQueue = 0;
 };
@@ -107,7 +111,9 @@ const Option OPTIONS[] = {
     {"--writes-per-minute", "LUSTRAX_WRITES_PER_MINUTE", nullptr, &Settings::writesPerMinute},
     {"--reply-cache-ms", "LUSTRAX_REPLY_CACHE_MS", nullptr, &Settings::replyCacheMs},
     {"--clock-offset-ms", "LUSTRAX_CLOCK_OFFSET_MS", nullptr, &Settings::clockOffsetMs},
-    {"--verified-all-time", "LUSTRAX_VERIFIED_ALL_TIME", nullptr, &Settings::verifiedAllTime},
+    // The first name of the setting, from when it ruled the all-time board alone.
+    {"--verified-all-time", "LUSTRAX_VERIFIED_ALL_TIME", nullptr, &Settings::verifiedScores},
+    {"--verified-scores", "LUSTRAX_VERIFIED_SCORES", nullptr, &Settings::verifiedScores},
     {"--play-dir", "LUSTRAX_PLAY_DIR", &Settings::playDir},
     {"--hash-threads", "LUSTRAX_HASH_THREADS", nullptr, &Settings::hashThreads},
     {"--hash-queue", "LUSTRAX_HASH_QUEUE", nullptr, &Settings::hashQueue},
@@ -290,15 +296,15 @@ int main(int argc, char** argv) {
         apiOptions.replyCacheMs = s.replyCacheMs;
         apiOptions.hashThreads = static_cast<int>(s.hashThreads);
         apiOptions.hashQueue = static_cast<std::size_t>(s.hashQueue);
-        // The games' replays, beside the scores, for lustrax-verify.
-        std::unique_ptr<ReplayStore> replays;
-        if (s.db.rfind("sqlite:", 0) == 0) {
-            replays = openReplayStore(s.db);
-            apiOptions.replays = replays.get();
-            apiOptions.allTimeFromVerified = s.verifiedAllTime != 0;
-            metrics.addSection([store = replays.get()] { return renderReplayFigures(*store); });
-        }
         Clock clock(s.clockOffsetMs);
+        // The games' replays, beside the scores, for lustrax-verify.
+        std::unique_ptr<ReplayStore> replays = openReplayStore(s.db);
+        apiOptions.replays = replays.get();
+        apiOptions.verifiedScores = s.verifiedScores != 0;
+        metrics.addSection(
+            [store = replays.get(), &clock] { return renderReplayFigures(*store, clock.nowMs()); });
+        std::optional<VerifierWatch> watch;
+        if (apiOptions.verifiedScores) watch.emplace(*replays, clock);
         Api api(*storage, secret, clock, apiOptions);
         std::optional<StaticFiles> page;
         if (!s.playDir.empty()) {

@@ -7,9 +7,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <string>
 #include <vector>
 
+#include "server/storage/ReplayStore.h"
 #include "server/storage/Storage.h"
 #include "tests/server/ServerHarness.h"
 
@@ -42,6 +44,98 @@ protected:
         return parse(get(s.port(), "/GetAllTimeBoard" + (key.empty() ? std::string() : "?k=" + key)));
     }
 };
+
+// Bob posted five honest 300s and one forged 60000 the verifier found out; Alice five verified
+// games and one more nobody has verified yet. With --verified-scores 1 the forged score is on no
+// board and in no rating, and SubmitScore cannot raise a best; without it both count as before.
+TEST_F(AllTimeTest, WhereOnlyVerifiedScoresCountAForgedScoreReachesNeitherBoardNorRating) {
+    std::string alice, bob;
+    {
+        auto s = start();
+        alice = keyOf(*s, "Alice");
+        bob = keyOf(*s, "Bob");
+        ASSERT_EQ(s->stop(), 0);
+    }
+    {
+        auto storage = lustrax::server::openStorage(db);
+        auto replays = lustrax::server::openReplayStore(db);
+        struct Game {
+            const char* name;
+            std::int64_t game, score;
+            std::string_view outcome;
+        };
+        const Game games[] = {
+            {"Alice", 1, 1000, lustrax::server::OUTCOME_VERIFIED},
+            {"Alice", 2, 1100, lustrax::server::OUTCOME_VERIFIED},
+            {"Alice", 3, 900, lustrax::server::OUTCOME_VERIFIED},
+            {"Alice", 4, 1200, lustrax::server::OUTCOME_VERIFIED},
+            {"Alice", 5, 800, lustrax::server::OUTCOME_VERIFIED},
+            {"Alice", 6, 2000, ""},
+            {"Bob", 1, 300, lustrax::server::OUTCOME_VERIFIED},
+            {"Bob", 2, 300, lustrax::server::OUTCOME_VERIFIED},
+            {"Bob", 3, 60000, lustrax::server::OUTCOME_MISMATCH},
+            {"Bob", 4, 300, lustrax::server::OUTCOME_VERIFIED},
+            {"Bob", 5, 300, lustrax::server::OUTCOME_VERIFIED},
+            {"Bob", 6, 300, lustrax::server::OUTCOME_VERIFIED},
+        };
+        for (const Game& g : games) {
+            const std::int64_t id = storage->findPlayerByName(g.name)->id;
+            ASSERT_EQ(storage->recordScore({id, g.game, g.score, 50, 0, 100 + g.game}),
+                      lustrax::server::RecordResult::Accepted);
+            ASSERT_EQ(replays->put(id, g.game, "r", 1000), lustrax::server::ReplayPut::Kept);
+            if (!g.outcome.empty()) {
+                ASSERT_TRUE(replays->setOutcome(id, g.game, g.outcome, "", 10, 2000));
+            }
+        }
+    }
+    struct Mode {
+        const char* flag;
+        std::vector<std::string> board;
+        std::vector<std::int64_t> scores;
+        std::int64_t bobRating, bobBest, bobLeague, aliceRating;
+        std::int64_t bobBestAfterSubmit;
+    };
+    const Mode modes[] = {
+        {"1", {"Alice", "Bob"}, {1200, 300}, 300, 300, 1, 1000, 300},
+        {"0", {}, {}, (5 * 300 + 60000) / 6, 60000, 5, (1000 + 1100 + 900 + 1200 + 800 + 2000) / 6, 70000},
+    };
+    for (const Mode& m : modes) {
+        SCOPED_TRACE(std::string("--verified-scores ") + m.flag);
+        auto s = start({"--verified-scores", m.flag, "--reply-cache-ms", "0"});
+        Json b = board(*s, bob);
+        EXPECT_EQ(b.strings("u"), m.board);
+        EXPECT_EQ(b.nums("sc"), m.scores);
+        Json bobFigures = parse(get(s->port(), "/CheckUser?v=17&k=" + bob));
+        ASSERT_TRUE(bobFigures.ok());
+        EXPECT_EQ(bobFigures.num("av"), m.bobRating);
+        EXPECT_EQ(bobFigures.num("bs"), m.bobBest);
+        EXPECT_EQ(bobFigures.num("rn"), m.bobLeague);
+        EXPECT_EQ(bobFigures.num("tg"), 6) << "every posted game counts as played";
+        EXPECT_EQ(parse(get(s->port(), "/CheckUser?v=17&k=" + alice)).num("av"), m.aliceRating);
+        // The platform's leaderboard call cannot raise what the verifier decides.
+        EXPECT_EQ(submitPost(*s, bob, "70000").num("bs"), m.bobBestAfterSubmit);
+        if (std::string(m.flag) == "1") {
+            EXPECT_EQ(board(*s).strings("u"), m.board);
+            // Alice's sixth game has waited since long before this server's clock with no
+            // verifier claiming it: the log and /metrics say the verifiers are gone.
+            const std::string metrics = get(s->port(), "/metrics").body;
+            EXPECT_NE(metrics.find("lustrax_verify_stalled 1"), std::string::npos) << metrics;
+            EXPECT_NE(metrics.find("lustrax_verify_queue 1"), std::string::npos);
+            EXPECT_TRUE(std::regex_search(metrics,
+                                          std::regex("\nlustrax_verify_last_claim_age_seconds [0-9]{9,}\\.")))
+                << "the outcomes were recorded in 1970";
+            bool logged = false;
+            for (int i = 0; i < 100 && !logged; ++i) {
+                std::ifstream log(s->logPath());
+                logged = std::string(std::istreambuf_iterator<char>(log), {})
+                             .find("event=verifier_stalled waiting=1") != std::string::npos;
+                if (!logged) ::usleep(50'000);
+            }
+            EXPECT_TRUE(logged);
+        }
+        EXPECT_EQ(s->stop(), 0);
+    }
+}
 
 TEST_F(AllTimeTest, ConfigurationListsBothOperations) {
     auto s = start({"--public-url", "http://a.example:1", "--public-url", "http://b.example:2"});

@@ -2,9 +2,13 @@
 // scene; their players post their scores (one of them raised by a point) and their replays to a
 // lustrax-server; the instant board shows both; lustrax-verify plays both again from the server's
 // database and records the honest score as verified and the raised one as a mismatch, which then
-// leaves the board; the all-time board only ever shows the verified one; /metrics has the outcomes.
+// leaves the board; the all-time board and the ratings only ever count the verified one, whatever
+// SubmitScore says; /metrics has the outcomes. On SQLite and on PostgreSQL (skipped without one).
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -14,6 +18,7 @@
 #include "scenes/ResultScene.h"
 #include "server/src/Crypto.h"
 #include "tests/game/GameFixture.h"
+#include "tests/server/PostgresSchema.h"
 #include "tests/server/ServerHarness.h"
 #include "tests/support/ChildProcess.h"
 
@@ -60,12 +65,24 @@ Played playAs(const std::string& name, long deviceSeed, std::int64_t game, const
     return p;
 }
 
-class VerifyTest : public ServerFolderTest {
+class VerifyTest : public ServerFolderTest, public ::testing::WithParamInterface<std::string> {
 protected:
     VerifyTest() : ServerFolderTest("lustrax-verify") {}
+    void SetUp() override {
+        ServerFolderTest::SetUp();
+        if (GetParam() == "postgres") {
+            if (!postgresBaseUrl()) GTEST_SKIP() << POSTGRES_SKIP;
+            schema.emplace("lx_verify_" + std::to_string(::getpid()));
+            db = schema->url();
+        }
+    }
+    std::optional<TempSchema> schema;
 };
 
-TEST_F(VerifyTest, TheVerifierConfirmsAnHonestScoreAndCatchesARaisedOne) {
+INSTANTIATE_TEST_SUITE_P(Backends, VerifyTest, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& info) { return info.param; });
+
+TEST_P(VerifyTest, TheVerifierConfirmsAnHonestScoreAndCatchesARaisedOne) {
     lustrax::server::initCrypto();
     const lustrax::server::Secret secretBytes = lustrax::server::Secret::loadOrCreate(secret);
     const std::int64_t game = currentGame();
@@ -81,7 +98,7 @@ TEST_F(VerifyTest, TheVerifierConfirmsAnHonestScoreAndCatchesARaisedOne) {
     ServerProcess server(db, secret, offsetForGameSecond(game, 111),
                          {"--signins-per-minute", "0", "--writes-per-minute", "0"});
     ASSERT_TRUE(server.running());
-    std::string bobKey;
+    std::string aliceKey, bobKey;
     struct Post {
         const char* name;
         const Played& played;
@@ -91,7 +108,7 @@ TEST_F(VerifyTest, TheVerifierConfirmsAnHonestScoreAndCatchesARaisedOne) {
         Json user = signUp(server.port(), p.name, std::string(p.name) + "@example.org");
         ASSERT_TRUE(user.ok()) << p.name;
         const std::string key = user.str("k");
-        if (p.raisedBy) bobKey = key;
+        (p.raisedBy ? bobKey : aliceKey) = key;
         const std::string score = std::to_string(p.played.score + p.raisedBy);
         Json posted = parse(post(server.port(), "/PostScore",
                                  "n=" + std::string(p.name) + "&k=" + key + "&c=&t=&s=" + score +
@@ -117,7 +134,7 @@ TEST_F(VerifyTest, TheVerifierConfirmsAnHonestScoreAndCatchesARaisedOne) {
 
     // At 130 the instant board shows both, before the verifier has been at them.
     ServerProcess board(db, secret, offsetForGameSecond(game, 131),
-                        {"--reply-cache-ms", "0", "--verified-all-time", "1"});
+                        {"--reply-cache-ms", "0", "--verified-scores", "1"});
     ASSERT_TRUE(board.running());
     auto names = [&] { return parse(get(board.port(), "/GetResults?r=0")).strings("u"); };
     auto allTime = [&] { return parse(get(board.port(), "/GetAllTimeBoard")).strings("u"); };
@@ -144,13 +161,54 @@ TEST_F(VerifyTest, TheVerifierConfirmsAnHonestScoreAndCatchesARaisedOne) {
     EXPECT_EQ(names(), (std::vector<std::string>{"Alice"}));
     Json submitted = parse(post(board.port(), "/SubmitScore", "k=" + bobKey + "&s=70000"));
     EXPECT_TRUE(submitted.ok());
+    EXPECT_EQ(submitted.num("bs"), 0);
+    EXPECT_EQ(parse(post(board.port(), "/SubmitScore", "k=" + aliceKey + "&s=70000")).num("bs"), alice.score);
     EXPECT_EQ(allTime(), (std::vector<std::string>{"Alice"}));
+    // The ratings: Alice's average is her verified score, Bob's raised one counts for nothing.
+    Json aliceFigures = parse(get(board.port(), "/CheckUser?v=17&k=" + aliceKey));
+    Json bobFigures = parse(get(board.port(), "/CheckUser?v=17&k=" + bobKey));
+    EXPECT_EQ(aliceFigures.num("av"), alice.score);
+    EXPECT_EQ(aliceFigures.num("bs"), alice.score);
+    EXPECT_EQ(bobFigures.num("av"), 0);
+    EXPECT_EQ(bobFigures.num("bs"), 0);
+    EXPECT_EQ(bobFigures.num("tg"), 1);
 
     const std::string metrics = get(board.port(), "/metrics").body;
     EXPECT_NE(metrics.find("lustrax_verify_queue 0"), std::string::npos) << metrics;
     EXPECT_NE(metrics.find("lustrax_verify_outcomes_total{outcome=\"verified\"} 1"), std::string::npos);
     EXPECT_NE(metrics.find("lustrax_verify_outcomes_total{outcome=\"mismatch\"} 1"), std::string::npos);
     EXPECT_NE(metrics.find("lustrax_verify_replay_seconds_count 2"), std::string::npos);
+    EXPECT_NE(metrics.find("lustrax_verify_stalled 0"), std::string::npos);
+}
+
+}  // namespace
+
+namespace {
+
+class VerifyPoolTest : public ServerFolderTest {
+protected:
+    VerifyPoolTest() : ServerFolderTest("lustrax-verify-pool") {}
+};
+
+// A supervisor (systemd, a script's trap) stops the pool by its first process: the workers stop
+// with it.
+TEST_F(VerifyPoolTest, APoolStopsWithItsWorkersOnSigterm) {
+    lustrax::server::initCrypto();
+    lustrax::server::Secret::loadOrCreate(secret);
+    testsupport::ChildProcess pool(
+        {LUSTRAX_VERIFY_BIN, "--db", db, "--secret-file", secret, "--workers", "3"},
+        testsupport::environmentWith({"SDL_AUDIODRIVER=dummy"}), (dir / "pool.out").string(),
+        (dir / "pool.err").string());
+    ASSERT_TRUE(pool.started());
+    auto ready = [](const std::string& out, const std::string&) {
+        std::size_t n = 0;
+        for (std::size_t at = out.find(" ready"); at != std::string::npos; at = out.find(" ready", at + 1))
+            ++n;
+        return n == 3;
+    };
+    ASSERT_TRUE(pool.waitFor(ready, 60'000)) << pool.out() << pool.err();
+    EXPECT_NE(pool.out().find("keeping the queue"), std::string::npos);
+    EXPECT_EQ(pool.stop(), 0) << pool.err();
 }
 
 }  // namespace
