@@ -37,8 +37,9 @@ namespace srv = lustrax::server;
 struct Settings {
     std::string db, secretFile, assets;
     int workers = 1;
-    bool once = false;           // stop when the queue is empty (tests, catching up by hand)
-    long long leaseMs = 60'000;  // a claimed replay goes back to the queue after this long
+    bool once = false;            // stop when the queue is empty (tests, catching up by hand)
+    long long leaseMs = 60'000;   // a claimed replay goes back to the queue after this long
+    long long clockOffsetMs = 0;  // as the server's --clock-offset-ms (tests, rehearsals)
     // Replays below the top entries that may wait; a fifth of that room goes to a random sample
     // of what does not fit, so every part of a board can be found out.
     long long queueBound = 20'000;
@@ -49,11 +50,12 @@ struct Settings {
 constexpr long long KEEP_GAMES = 30;
 
 [[noreturn]] void usage(const std::string& why) {
-    std::fprintf(stderr,
-                 "lustrax-verify: %s\n"
-                 "usage: lustrax-verify --db sqlite:PATH|postgresql://... --secret-file PATH [--assets DIR]\n"
-                 "                      [--workers N] [--queue-bound N] [--sample F] [--once]\n",
-                 why.c_str());
+    std::fprintf(
+        stderr,
+        "lustrax-verify: %s\n"
+        "usage: lustrax-verify --db sqlite:PATH|postgresql://... --secret-file PATH [--assets DIR]\n"
+        "                      [--workers N] [--queue-bound N] [--sample F] [--clock-offset-ms N] [--once]\n",
+        why.c_str());
     std::exit(2);
 }
 
@@ -80,6 +82,10 @@ Settings readSettings(int argc, char** argv) {
             char* end = nullptr;
             s.queueBound = std::strtoll(value.c_str(), &end, 10);
             if (*end || s.queueBound < 1) usage("--queue-bound wants a whole number from 1");
+        } else if (flag == "--clock-offset-ms") {
+            char* end = nullptr;
+            s.clockOffsetMs = std::strtoll(value.c_str(), &end, 10);
+            if (*end || value.empty()) usage("--clock-offset-ms wants a whole number");
         } else if (flag == "--sample") {
             char* end = nullptr;
             s.sample = std::strtod(value.c_str(), &end);
@@ -98,9 +104,12 @@ Settings readSettings(int argc, char** argv) {
     return s;
 }
 
+long long g_clockOffsetMs = 0;
+
+// The server's clock: which games are current decides what is too old and what lacks a replay.
 long long nowMs() {
     using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count() + g_clockOffsetMs;
 }
 
 long long cpuMicros() {
@@ -174,6 +183,7 @@ int work(const Settings& s, const srv::Secret& secret, bool keepsQueue) {
 
 int main(int argc, char** argv) {
     const Settings s = readSettings(argc, argv);
+    g_clockOffsetMs = s.clockOffsetMs;
     if (!std::filesystem::is_regular_file(s.secretFile)) usage("no secret file " + s.secretFile);
     srv::initCrypto();
     const srv::Secret secret = srv::Secret::loadOrCreate(s.secretFile);
