@@ -1,6 +1,7 @@
 // AllTimeBoardPopup: the all-time board popup of the desktop stand-in.
 #include "platform/AllTimeBoardPopup.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/GameState.h"
@@ -12,6 +13,7 @@
 #include "engine/ui/MenuItem.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/TextBounds.h"
+#include "engine/ui/Utf8.h"
 #include "net/HttpTools.h"
 #include "net/ServerApi.h"
 #include "platform/DesktopPlatform.h"
@@ -25,6 +27,8 @@ const engine::Color3B kText(115, 84, 36);
 constexpr float kRowHeight = 46;
 
 constexpr int kRowFontSize = 24;
+// A message is looked at this far at most; the window holds far less.
+constexpr size_t kMaxMessageChars = 2000;
 
 engine::Label* rowLabel(const std::string& text, float x, float y, float anchorX, engine::Node* parent,
                         const std::string& name) {
@@ -91,8 +95,12 @@ bool AllTimeBoardPopup::initWithLayer(engine::Node* parent) {
                           SCALE_NONE);
     if (lblMessage) {
         lblMessage->setColor(kText);
-        // The unreachable message has two lines: both centred.
+        lblMessage->setName("Message");
+        // The unreachable message has two lines: both centred. A refusal's text is the server's:
+        // it wraps in the rows' window and what does not fit there is not shown.
         lblMessage->setHorizontalAlignment(engine::TextHAlignment::Center);
+        lblMessage->setVerticalAlignment(engine::TextVAlignment::Center);
+        lblMessage->setDimensions(engine::Size(size.width - 60, top - bottom));
     }
 
     auto onClose = [this](engine::MenuItem*) {
@@ -176,8 +184,28 @@ void AllTimeBoardPopup::onBoard(std::string reply) {
 
 void AllTimeBoardPopup::showMessage(const std::string& text) {
     if (!lblMessage) return;
-    lblMessage->setString(text);
     lblMessage->setVisible(true);
+    lblMessage->setString(text);
+    const float room = lblMessage->getDimensions().height;
+    if (lblMessage->getTextSize().height <= room) return;
+    // More than the window holds (a server's text): the longest start of whole lines that fits,
+    // with "..." after it, rather than a line cut through at the bottom.
+    const std::string clean = engine::utf8::sanitize(text);
+    auto start = [&clean](size_t chars) {
+        std::string cut(engine::utf8::prefix(clean, chars));
+        while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\n')) cut.pop_back();
+        return cut + "...";
+    };
+    size_t lo = 0, hi = std::min(engine::utf8::length(clean), kMaxMessageChars);
+    while (lo < hi) {
+        const size_t mid = (lo + hi + 1) / 2;
+        lblMessage->setString(start(mid));
+        if (lblMessage->getTextSize().height <= room)
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    lblMessage->setString(start(lo));
 }
 
 void AllTimeBoardPopup::showRows(const std::vector<std::string>& names, const std::vector<long long>& scores,

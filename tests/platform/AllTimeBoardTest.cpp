@@ -163,18 +163,14 @@ TEST_F(AllTimeBoardTest, AHugeNameIsCutToItsRowBeforeItIsRendered) {
     ASSERT_EQ(p->getRowCount(), 3);
     engine::Node* row = p->getScrollView()->getContainer()->getChildByName("row1");
     auto* name = dynamic_cast<engine::Label*>(row->getChildByName("name"));
-    auto* score = dynamic_cast<engine::Label*>(row->getChildByName("score"));
     ASSERT_NE(name, nullptr);
-    ASSERT_NE(score, nullptr);
     const std::string shown = name->getString();
     ASSERT_GT(shown.size(), 4u);
     EXPECT_LT(shown.size(), 100u);
     EXPECT_EQ(shown.substr(shown.size() - 3), "...");
     EXPECT_EQ(huge.compare(0, shown.size() - 3, shown, 0, shown.size() - 3), 0) << shown;
     EXPECT_EQ(name->getRenderCount(), 1u) << "rendered once, at the size it is shown";
-    // It stops short of the score.
-    EXPECT_LT(name->getPositionX() + name->getTextSize().width,
-              score->getPositionX() - score->getTextSize().width);
+    // (That it stops short of the score is looked at with the game's fonts, in the visual suite.)
     EXPECT_EQ(rowText(p, 2, "name"), "Line break") << "a line break in a name is a space";
     EXPECT_EQ(rowText(p, 3, "name"), "Bob");
 }

@@ -311,7 +311,7 @@ TEST_P(VisualTest, HouseBanner) {
 struct AllTimeBoardCase {
     const char* name;
     const char* reply;    // nullptr: the popup as it opens without a server
-    const char* message;  // expected message line ("" when rows show)
+    const char* message;  // expected message line ("" when rows show, nullptr: not compared)
 };
 
 const AllTimeBoardCase kBoards[] = {
@@ -322,6 +322,22 @@ const AllTimeBoardCase kBoards[] = {
      "\"player_0005\",\"Ìñtërnâtiônàlizætiøn\",\"7\",\"Bo\",\"Carla\",\"Dmitri\",\"Eve\",\"Finn\"],"
      "\"sc\":[987654321,123456789,99999,54321,4321,4000,3999,300,299,20,1,0],\"rk\":3,\"bs\":99999}",
      ""},
+    // A refusal that says more than the window holds: the whole lines that fit, then "...".
+    {"alltime_long_refusal",
+     "{\"s\":\"Unauthorized\",\"msg\":\"Your sign-in has expired on this device. Your sign-in has expired on "
+     "this device. Your sign-in has expired on this device. Your sign-in has expired on this device. Your "
+     "sign-in has expired on this device. Your sign-in has expired on this device. Your sign-in has expired "
+     "on this device. Your sign-in has expired on this device. Your sign-in has expired on this device. Your "
+     "sign-in has expired on this device. Your sign-in has expired on this device. Your sign-in has expired "
+     "on this device. Your sign-in has expired on this device. Your sign-in has expired on this device. Your "
+     "sign-in has expired on this device. Your sign-in has expired on this device. Your sign-in has expired "
+     "on this device. Your sign-in has expired on this device. Your sign-in has expired on this device. Your "
+     "sign-in has expired on this device. Your sign-in has expired on this device. Your sign-in has expired "
+     "on this device. Your sign-in has expired on this device. Your sign-in has expired on this device. Your "
+     "sign-in has expired on this device. Your sign-in has expired on this device. Your sign-in has expired "
+     "on this device. Your sign-in has expired on this device. Your sign-in has expired on this device. Your "
+     "sign-in has expired on this device. \"}",
+     nullptr},
     // Names far longer than the server allows, from a broken one: their starts with "...".
     {"alltime_overlong_names",
      "{\"s\":\"OK\",\"u\":["
@@ -342,7 +358,18 @@ TEST_P(VisualTest, AllTimeBoardPopupRowsUnreachableAndEmpty) {
         if (c.reply) popup->onBoard(c.reply);
         app->advance(1.0f);
         shot(c.name);
-        EXPECT_EQ(popup->getMessage(), c.message);
+        if (c.message) {
+            EXPECT_EQ(popup->getMessage(), c.message);
+        } else {
+            // Only what fits the window, with "..." after it.
+            const std::string shown = popup->getMessage();
+            ASSERT_GT(shown.size(), 3u);
+            EXPECT_EQ(shown.substr(shown.size() - 3), "...");
+            auto* message = static_cast<engine::Label*>(popup->getPanel()->getChildByName("Message"));
+            ASSERT_NE(message, nullptr);
+            EXPECT_LE(message->getTextSize().height, popup->getScrollView()->getViewSize().height);
+            EXPECT_GT(message->getTextSize().height, popup->getScrollView()->getViewSize().height / 2);
+        }
         expectPanelSettled(popup);
         Rect panel = worldBox(popup->getPanel());
         Rect rows = worldBox(popup->getScrollView());
