@@ -159,7 +159,11 @@ private:
         if (srv_.stopping) return close();
         parser_.emplace();
         parser_->header_limit(static_cast<std::uint32_t>(srv_.opt.headerLimit));
-        parser_->body_limit(static_cast<std::uint64_t>(srv_.opt.bodyLimit));
+        // The parser holds a declared Content-Length against the limit as soon as the header is
+        // in, before onHeader knows the operation: the largest limit here, each operation's own
+        // limit in onHeader.
+        parser_->body_limit(
+            static_cast<std::uint64_t>(std::max(srv_.opt.bodyLimit, srv_.opt.replayBodyLimit)));
         deadline_ = SteadyClock::now() + std::chrono::milliseconds(srv_.opt.readTimeoutMs);
         reading_ = true;
         http::async_read_header(socket_, buffer_, *parser_,
@@ -170,8 +174,14 @@ private:
     void onHeader(beast::error_code ec, std::size_t n) {
         if (ec || parser_->is_done()) return onRead(ec, n);
         std::string_view target(parser_->get().target().data(), parser_->get().target().size());
-        if (target.substr(0, target.find('?')) == "/PostReplay")
-            parser_->body_limit(static_cast<std::uint64_t>(srv_.opt.replayBodyLimit));
+        const std::uint64_t limit = static_cast<std::uint64_t>(
+            target.substr(0, target.find('?')) == "/PostReplay" ? srv_.opt.replayBodyLimit
+                                                                : srv_.opt.bodyLimit);
+        // A declared length is not checked again once the header is parsed; a chunked body is,
+        // chunk by chunk, against the limit set here.
+        if (parser_->content_length() && *parser_->content_length() > limit)
+            return onRead(http::error::body_limit, n);
+        parser_->body_limit(limit);
         http::async_read(socket_, buffer_, *parser_,
                          beast::bind_front_handler(&Session::onRead, shared_from_this()));
     }

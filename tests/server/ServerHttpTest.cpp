@@ -881,6 +881,21 @@ TEST_F(ServerTest, HttpByTheBook) {
         EXPECT_EQ(end, 0) << "an orderly close, not a reset: " << std::strerror(errno);
         ::close(fd);
     }
+    // Each operation's own body limit holds for a declared length: a replay bigger than the
+    // common limit is read (and judged on what it says), any other body that size is refused.
+    struct BodyCase {
+        const char* target;
+        std::size_t size;
+        bool tooLarge;
+    } bodies[] = {
+        {"/PostReplay", 20000, false}, {"/PostReplay", 90000, false},   {"/PostReplay", 100000, true},
+        {"/PostScore", 9000, true},    {"/PostScore?k=x", 20000, true},
+    };
+    for (const BodyCase& c : bodies) {
+        HttpReply r = post(s->port(), c.target, "k=x&r=" + std::string(c.size, 'a'));
+        EXPECT_EQ(r.status == 413, c.tooLarge)
+            << c.target << " " << c.size << ": " << r.status << " " << r.body;
+    }
     EXPECT_TRUE(parse(get(s->port(), "/client/time")).ok());
 }
 
