@@ -844,8 +844,9 @@ TEST_F(ServerTest, HttpByTheBook) {
         HttpReply r = rawRequest(s->port(), c.bytes);
         EXPECT_EQ(r.status, c.status) << c.what;
         Json j = parse(r);
-        if (c.status == 400 && j.has("msg"))
+        if (c.status == 400 && j.has("msg")) {
             EXPECT_NE(j.str("msg").find("Host"), std::string::npos) << c.what;
+        }
     }
 
     // A body over the limit: the 413 comes while the client is still sending, and the server
