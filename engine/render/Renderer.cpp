@@ -37,6 +37,14 @@ SDL_BlendMode toSdl(BlendMode mode) {
 
 }  // namespace
 
+// Blending an opaque picture at full opacity gives the picture itself; without blending the
+// destination is never read, which a software rasteriser does at a fraction of the cost.
+int Renderer::opaqueBlend(const Texture* texture, uint8_t alpha) const {
+    if (blend_ == BlendMode::Blend && alpha == 255 && texture && texture->isOpaque())
+        return SDL_BLENDMODE_NONE;
+    return toSdl(blend_);
+}
+
 Renderer::Renderer(SDL_Renderer* sdl, float viewHeight) : sdl_(sdl), viewHeight_(viewHeight) {
     liveRenderers().push_back(this);
 }
@@ -132,7 +140,9 @@ void Renderer::drawTrianglesNow(Texture* texture, const std::vector<Vertex>& ver
         out[i].color = SDL_Color{v.color.r, v.color.g, v.color.b, v.color.a};
         out[i].tex_coord = SDL_FPoint{v.uv.x, v.uv.y};
     }
-    const SDL_BlendMode blend = toSdl(blend_);
+    uint8_t alpha = 255;
+    for (const Vertex& v : vertices) alpha = std::min(alpha, v.color.a);
+    const SDL_BlendMode blend = SDL_BlendMode(opaqueBlend(texture, alpha));
     if (gpu) {
         SDL_SetTextureBlendMode(gpu, blend);
         // The vertices carry the colour; a modulation left by an axis-aligned copy must not add to it.
@@ -216,7 +226,7 @@ bool Renderer::copyAxisAligned(Texture* texture, const Rect& texRect, const Vec2
     const float bottom = std::min(bottomLeft.y, topRight.y), top = std::max(bottomLeft.y, topRight.y);
     const SDL_FRect target{left, viewHeight_ - top, right - left, top - bottom};
     if (target.w <= 0 || target.h <= 0) return true;
-    const SDL_BlendMode blend = toSdl(blend_);
+    const SDL_BlendMode blend = SDL_BlendMode(opaqueBlend(texture, color.a));
     SDL_SetTextureBlendMode(gpu, blend);
     SDL_SetTextureColorMod(gpu, color.r, color.g, color.b);
     SDL_SetTextureAlphaMod(gpu, color.a);

@@ -151,6 +151,7 @@ private:
     // Plays the recorded frame; inside `damage` only, unless it is null (the whole target).
     void replay(const Rect* damage);
     void applyClip();
+    int opaqueBlend(const Texture* texture, uint8_t alpha) const;
     void forget(const Texture* texture);
     // drawTexture's path for unrotated quads; false when the rectangle needs the triangles.
     bool copyAxisAligned(Texture* texture, const Rect& texRect, const Vec2& bottomLeft, const Vec2& topRight,

@@ -18,6 +18,12 @@ Texture::~Texture() { Renderer::textureDestroyed(this); }
 
 namespace {
 
+bool allOpaque(const std::vector<uint8_t>& rgba) {
+    for (size_t i = 3; i < rgba.size(); i += 4)
+        if (rgba[i] != 255) return false;
+    return !rgba.empty();
+}
+
 unsigned long long nextContentId() {
     static std::atomic<unsigned long long> last{0};
     return ++last;
@@ -87,6 +93,7 @@ Texture* Texture::createWithPixels(int width, int height, std::vector<uint8_t> r
     texture->width_ = width;
     texture->height_ = height;
     texture->rgba_ = std::move(rgba);
+    texture->opaque_ = allOpaque(texture->rgba_);
     return autoreleased(texture);
 }
 
@@ -98,6 +105,7 @@ void Texture::updatePixels(int width, int height, std::vector<uint8_t> rgba) {
     width_ = width;
     height_ = height;
     rgba_ = std::move(rgba);
+    opaque_ = allOpaque(rgba_);
     ++version_;
     contentId_ = nextContentId();
 }

@@ -34,6 +34,8 @@ public:
     // Names these pixels among every texture's pixels this process had: new with each texture and
     // each updatePixels, so a texture made at a freed one's address never passes for it.
     unsigned long long getContentId() const { return contentId_; }
+    // Every pixel fully opaque (drawn at full opacity, blending would only copy it).
+    bool isOpaque() const { return opaque_; }
     const std::string& getPath() const { return path_; }
 
     // Writes the pixels as PNG. Returns false on failure.
@@ -48,6 +50,7 @@ private:
     std::vector<uint8_t> rgba_;
     unsigned version_ = 0;
     unsigned long long contentId_;
+    bool opaque_ = false;
     std::string path_;
 };
 

@@ -475,4 +475,72 @@ TEST(WindowPictureTest, FramesDrawnWhereTheyChangedMatchTheFrameDrawnWhole) {
     EXPECT_EQ(differ, 0u);
 }
 
+// On GL too, an opaque picture drawn without blending shows the pixels it shows blended: the same
+// scene with a picture that has one transparent texel in its corner differs only there.
+TEST(WindowPictureTest, AnOpaquePictureLooksTheSameUnblended) {
+    if (!runsWithDisplay()) return;
+    const testsupport::TempDir dir("lustrax-window-opaque");
+    auto picture = [](bool hole) {
+        std::vector<uint8_t> rgba(64 * 48 * 4);
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 64; ++x) {
+                uint8_t* p = &rgba[(size_t(y) * 64 + x) * 4];
+                p[0] = uint8_t(x * 4);
+                p[1] = uint8_t(255 - y * 5);
+                p[2] = uint8_t((x * y) % 256);
+                p[3] = 255;
+            }
+        if (hole) rgba[3] = 0;
+        return engine::Texture::createWithPixels(64, 48, std::move(rgba));
+    };
+    std::vector<std::string> shots;
+    std::vector<Vec2> corners;  // each sprite's top-left corner, where the transparent texel is
+    for (bool hole : {false, true}) {
+        engine::SdlApp app;
+        engine::WindowConfig config;
+        config.width = kW;
+        config.height = kH;
+        config.audio = false;
+        config.fixedFrameTime = true;
+        ASSERT_TRUE(app.open(config));
+        auto* scene = engine::Scene::create();
+        scene->addChild(engine::LayerColor::create(engine::Color4B(200, 40, 120, 255)));
+        engine::Texture* texture = picture(hole);
+        ASSERT_EQ(texture->isOpaque(), !hole);
+        const float rotations[] = {0, 0, 33};
+        const float scales[] = {1, 2.5f, 1.2f};
+        for (int i = 0; i < 3; ++i) {
+            auto* sprite = engine::Sprite::createWithTexture(texture);
+            sprite->setPosition(Vec2(80 + 90 * i, 120 + 150 * i));
+            sprite->setRotation(rotations[i]);
+            sprite->setScale(scales[i]);
+            scene->addChild(sprite);
+            const Vec2 corner = sprite->convertToWorldSpace(Vec2(0, 48));
+            if (!hole) corners.push_back(Vec2(corner.x, kH - corner.y));  // y down, as the picture
+        }
+        Director::getInstance()->runWithScene(scene);
+        shots.push_back(dir / (hole ? "blended.png" : "opaque.png"));
+        bool ok = false;
+        Director::getInstance()->captureScreen([&](bool done, const std::string&) { ok = done; },
+                                               shots.back());
+        app.run(2);
+        ASSERT_TRUE(ok);
+    }
+    const desktoptest::Picture a = desktoptest::loadPng(shots[0]), b = desktoptest::loadPng(shots[1]);
+    ASSERT_TRUE(a.valid());
+    ASSERT_EQ(a.rgba.size(), b.rgba.size());
+    // Only pixels near a sprite's transparent texel (filtered over a few pixels when scaled) may
+    // differ.
+    size_t differ = 0, nearCorner = 0;
+    for (int y = 0; y < a.height; ++y)
+        for (int x = 0; x < a.width; ++x) {
+            if (std::memcmp(a.at(x, y), b.at(x, y), 3) == 0) continue;
+            bool corner = false;
+            for (const Vec2& c : corners) corner = corner || (std::abs(x - c.x) < 8 && std::abs(y - c.y) < 8);
+            ++(corner ? nearCorner : differ);
+        }
+    EXPECT_GT(nearCorner, 0u) << "the transparent texel shows";
+    EXPECT_EQ(differ, 0u) << nearCorner << " near the corners";
+}
+
 }  // namespace

@@ -217,3 +217,78 @@ INSTANTIATE_TEST_SUITE_P(Scales, StretchedSprite,
                                            StretchCase{256, 256, 0.5f, 0.75f, false},
                                            StretchCase{600, 1100, 1.6875f, 1.6901f, false},
                                            StretchCase{600, 1100, 1.6875f, 1.6901f, true}));
+
+namespace {
+
+// A picture with soft colour gradients, fully opaque; `holeAtCorner` makes its top-left texel
+// transparent, so that it is drawn blended.
+Texture* opaqueOrNearly(bool holeAtCorner) {
+    std::vector<uint8_t> rgba(64 * 48 * 4);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) {
+            uint8_t* p = &rgba[(size_t(y) * 64 + x) * 4];
+            p[0] = uint8_t(x * 4);
+            p[1] = uint8_t(255 - y * 5);
+            p[2] = uint8_t((x * y) % 256);
+            p[3] = 255;
+        }
+    if (holeAtCorner) rgba[3] = 0;
+    return Texture::createWithPixels(64, 48, std::move(rgba));
+}
+
+}  // namespace
+
+// An opaque picture at full opacity is drawn without blending (a software rasteriser then never
+// reads the destination): the pixels are those of the same picture blended, scaled, turned,
+// stretched or half transparent alike.
+TEST_F(RenderTest, AnOpaquePictureDrawnWithoutBlendingLooksAsBlended) {
+    scene->addChild(LayerColor::create(Color4B(200, 40, 120, 255)));
+    Texture* opaque = opaqueOrNearly(false);
+    Texture* nearly = opaqueOrNearly(true);
+    ASSERT_TRUE(opaque->isOpaque());
+    ASSERT_FALSE(nearly->isOpaque());
+    struct Place {
+        Vec2 at;
+        float rotation, sx, sy;
+        uint8_t opacity;
+    };
+    const Place places[] = {{{100, 100}, 0, 1, 1, 255},
+                            {{300, 200}, 0, 2.5f, 1.5f, 255},
+                            {{150, 500}, 33, 1.2f, 1, 255},
+                            {{450, 600}, 90, 1, 2, 255},
+                            {{300, 900}, 0, 1, 1, 128}};
+    std::vector<Sprite*> sprites;
+    for (const Place& p : places) {
+        Sprite* s = Sprite::createWithTexture(opaque);
+        s->setPosition(p.at);
+        s->setRotation(p.rotation);
+        s->setScale(p.sx, p.sy);
+        s->setOpacity(p.opacity);
+        scene->addChild(s);
+        sprites.push_back(s);
+    }
+    Pixels a, b;
+    ASSERT_TRUE(app->renderPixels(a.w, a.h, a.rgba));
+    for (Sprite* s : sprites) s->setTexture(nearly);
+    ASSERT_TRUE(app->renderPixels(b.w, b.h, b.rgba));
+    // Everywhere but around the transparent texel of each sprite (its corner, filtered over a few
+    // pixels of the scaled ones).
+    auto nearHole = [&](int x, int y) {
+        for (Sprite* s : sprites) {
+            const Vec2 corner = s->convertToWorldSpace(Vec2(0, 48));
+            if (std::abs(x - corner.x) < 8 && std::abs(y - corner.y) < 8) return true;
+        }
+        return false;
+    };
+    int differ = 0, compared = 0;
+    for (int y = 0; y < a.h; ++y)
+        for (int x = 0; x < a.w; ++x) {
+            if (nearHole(x, y)) continue;
+            ++compared;
+            if (a.at(x, y).r != b.at(x, y).r || a.at(x, y).g != b.at(x, y).g || a.at(x, y).b != b.at(x, y).b)
+                ++differ;
+        }
+    EXPECT_EQ(differ, 0) << "of " << compared;
+    // The sprites are there: not just the background compared with itself.
+    EXPECT_NE(a.at(100, 100).r, 200);
+}
