@@ -86,6 +86,11 @@ void ScoreWriter::run() {
             WakeBatch oneWakeUpPerLoop;
             for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(results[i]);
         }
+        try {
+            storage_.afterScoreBatch();
+        } catch (const std::exception& e) {
+            logLine(LogLevel::Warn, "event=storage_housekeeping_failed error=" + logValue(e.what()));
+        }
         // The callbacks (and what they hold) go before the next batch is waited for.
         batch.clear();
     }

@@ -159,6 +159,9 @@ public:
     // batch or stored before, is a Duplicate. One result per entry, in order. Durable on return.
     virtual std::vector<RecordResult> recordScores(const std::vector<ScoreEntry>& entries) = 0;
     RecordResult recordScore(const ScoreEntry& entry) { return recordScores({entry}).front(); }
+    // Called by the score writer once a batch's replies are out: housekeeping that would
+    // otherwise hold them back (SQLite copies its write-ahead log into the database here).
+    virtual void afterScoreBatch() {}
     // Totals plus the scores of the newest `recent` games, oldest first.
     virtual PlayerStats stats(std::int64_t playerId, int recent) = 0;
     // The game's scores in one league, best first (ties: earlier post first), at most `limit`.

@@ -1,6 +1,8 @@
 // The storage suite on SQLite, each test on its own temporary file.
 #include <sqlite3.h>
 
+#include <filesystem>
+
 #include "tests/server/StorageSuite.h"
 #include "tests/support/TempDir.h"
 
@@ -97,4 +99,34 @@ INSERT INTO replays (player_id, game, stream, received_ms, outcome, cpu_us) VALU
     EXPECT_EQ(claimed->game, 41);
     EXPECT_EQ(claimed->score, 300);
     EXPECT_EQ(claimed->stream, std::string("\x03\x04", 2));
+}
+
+// The write-ahead log is copied back into the database as it fills: after a score batch once the
+// batch's replies are out (afterScoreBatch), after any other write at once. Either way it stays
+// near the checkpoint's size instead of growing with every commit.
+TEST(SqliteStorage, TheWriteAheadLogStaysSmallUnderScoresAndOtherWrites) {
+    using namespace lustrax::server;
+    testsupport::TempDir dir("lustrax-storage-wal");
+    const std::string path = dir / "db.sqlite";
+    auto db = openSqliteStorage(path);
+    std::vector<std::int64_t> ids;
+    for (int i = 0; i < 2000; ++i)
+        ids.push_back(db->createPlayer({"p" + std::to_string(i), "p@example.org", "x", "", 0})->id);
+    const auto walBytes = [&] { return std::filesystem::file_size(path + "-wal"); };
+    // Some 60 pages a batch, 4,000 in all: without checkpoints the log would hold every one.
+    constexpr std::uintmax_t BOUND = 6u * 1024 * 1024;
+    for (int batch = 0; batch < 60; ++batch) {
+        std::vector<ScoreEntry> entries;
+        for (int i = 0; i < 200; ++i) {
+            std::int64_t id = ids[static_cast<std::size_t>((batch * 397 + i * 7) % 2000)];
+            entries.push_back({id, 1000 + batch, 100 + i, 10, 0, batch});
+        }
+        db->recordScores(entries);
+        db->afterScoreBatch();
+        EXPECT_LT(walBytes(), BOUND) << "after batch " << batch;
+    }
+    for (int i = 0; i < 3000; ++i)
+        db->setTagline(ids[static_cast<std::size_t>(i % 2000)], "t" + std::to_string(i));
+    EXPECT_LT(walBytes(), 6u * 1024 * 1024);
+    EXPECT_EQ(db->stats(ids[0], 50).games, db->stats(ids[0], 50).recentScores.size());
 }

@@ -324,6 +324,9 @@ Player readPlayer(const Query& q) {
 class SqliteStorage final : public Storage {
 public:
     explicit SqliteStorage(const std::string& path) : writer_(path, true) {
+        // In place of SQLite's own automatic checkpoint, which would run inside the commit of a
+        // score batch and hold its replies back: that one runs once the replies are out.
+        sqlite3_wal_hook(writer_.handle(), &SqliteStorage::walCommitted, this);
         migrate();
         for (int i = 0; i < READERS; ++i) readers_.push_back(std::make_unique<Connection>(path, false));
         for (auto& r : readers_) free_.push_back(r.get());
@@ -473,6 +476,11 @@ public:
         std::vector<RecordResult> results;
         results.reserve(entries.size());
         std::lock_guard lock(writeMutex_);
+        struct Scoring {
+            bool& flag;
+            explicit Scoring(bool& f) : flag(f) { flag = true; }
+            ~Scoring() { flag = false; }
+        } scoring(scoring_);
         Transaction t(writer_);
         for (const ScoreEntry& e : entries) {
             {
@@ -717,7 +725,37 @@ private:
         return clashes_;
     }
 
+    void afterScoreBatch() override {
+        std::lock_guard lock(writeMutex_);
+        if (checkpointDue_) checkpoint();
+    }
+
+    // After every commit of the writer's connection, with writeMutex_ held: the write-ahead log
+    // is copied back into the database once it holds CHECKPOINT_PAGES pages, as SQLite would by
+    // itself, but a score batch's commit leaves it to afterScoreBatch().
+    static int walCommitted(void* self, sqlite3*, const char*, int pages) {
+        auto* s = static_cast<SqliteStorage*>(self);
+        if (pages < CHECKPOINT_PAGES) return SQLITE_OK;
+        if (s->scoring_) {
+            s->checkpointDue_ = true;
+        } else {
+            s->checkpoint();
+        }
+        return SQLITE_OK;
+    }
+
+    // Under writeMutex_. Passive: readers are never waited for; what they still use is copied
+    // by a later one.
+    void checkpoint() {
+        checkpointDue_ = false;
+        sqlite3_wal_checkpoint_v2(writer_.handle(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+
+    static constexpr int CHECKPOINT_PAGES = 1000;  // SQLite's own default
+
     std::mutex writeMutex_;
+    bool scoring_ = false;        // a score batch is being committed
+    bool checkpointDue_ = false;  // its commit filled the log beyond CHECKPOINT_PAGES
     std::vector<NameClash> clashes_;
     Connection writer_;
     std::mutex poolMutex_;
