@@ -232,10 +232,13 @@ public:
             execScript("PRAGMA synchronous=FULL");
         }
         execScript("PRAGMA foreign_keys=ON");
-        // Pages read through a mapping of the file, without a read call and a copy each, and a
-        // cache that holds the pages a score batch touches (the default 2 MiB does not).
-        execScript("PRAGMA mmap_size=1073741824");
-        execScript(writer ? "PRAGMA cache_size=-65536" : "PRAGMA cache_size=-16384");
+        // Readers take pages through a mapping of the file, without a read call and a copy each,
+        // and keep more of them. Not the writer: a page it changes would be copied out of the
+        // mapping first, and score batches measured slower with it.
+        if (!writer) {
+            execScript("PRAGMA mmap_size=1073741824");
+            execScript("PRAGMA cache_size=-16384");
+        }
     }
     ~Connection() {
         for (auto& [sql, stmt] : cache_) sqlite3_finalize(stmt);
