@@ -8,12 +8,12 @@
 #include "app/TextRules.h"
 #include "engine/base/Log.h"
 #include "engine/director/Director.h"
+#include "engine/ui/FontCache.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/Menu.h"
 #include "engine/ui/MenuItem.h"
 #include "engine/ui/ScrollView.h"
 #include "engine/ui/TextBounds.h"
-#include "engine/ui/Utf8.h"
 #include "net/HttpTools.h"
 #include "net/ServerApi.h"
 #include "platform/DesktopPlatform.h"
@@ -27,8 +27,7 @@ const engine::Color3B kText(115, 84, 36);
 constexpr float kRowHeight = 46;
 
 constexpr int kRowFontSize = 24;
-// A message is looked at this far at most; the window holds far less.
-constexpr size_t kMaxMessageChars = 2000;
+constexpr int kMessageFontSize = 24;
 
 engine::Label* rowLabel(const std::string& text, float x, float y, float anchorX, engine::Node* parent,
                         const std::string& name) {
@@ -91,8 +90,8 @@ bool AllTimeBoardPopup::initWithLayer(engine::Node* parent) {
     scrollView->setName("AllTimeRows");
     panel->addChild(scrollView, 1);
 
-    lblMessage = newLabel("Loading the all-time leaderboard...", kFont, 24, cx, (top + bottom) / 2, panel, 2,
-                          SCALE_NONE);
+    lblMessage = newLabel("Loading the all-time leaderboard...", kFont, kMessageFontSize, cx,
+                          (top + bottom) / 2, panel, 2, SCALE_NONE);
     if (lblMessage) {
         lblMessage->setColor(kText);
         lblMessage->setName("Message");
@@ -185,27 +184,18 @@ void AllTimeBoardPopup::onBoard(std::string reply) {
 void AllTimeBoardPopup::showMessage(const std::string& text) {
     if (!lblMessage) return;
     lblMessage->setVisible(true);
-    lblMessage->setString(text);
-    const float room = lblMessage->getDimensions().height;
-    if (lblMessage->getTextSize().height <= room) return;
-    // More than the window holds (a server's text): the longest start of whole lines that fits,
-    // with "..." after it, rather than a line cut through at the bottom.
-    const std::string clean = engine::utf8::sanitize(text);
-    auto start = [&clean](size_t chars) {
-        std::string cut(engine::utf8::prefix(clean, chars));
-        while (!cut.empty() && (cut.back() == ' ' || cut.back() == '\n')) cut.pop_back();
-        return cut + "...";
-    };
-    size_t lo = 0, hi = std::min(engine::utf8::length(clean), kMaxMessageChars);
-    while (lo < hi) {
-        const size_t mid = (lo + hi + 1) / 2;
-        lblMessage->setString(start(mid));
-        if (lblMessage->getTextSize().height <= room)
-            lo = mid;
-        else
-            hi = mid - 1;
+    // More than the window holds (a server's text): the whole lines that fit, with "..." after
+    // them, rather than a line cut through at the bottom. Lines are counted before rendering;
+    // where wrapping at spaces took more, a line fewer.
+    const engine::Size box = lblMessage->getDimensions();
+    const int lineHeight = std::max(1, engine::FontCache::lineHeight(kFont, kMessageFontSize));
+    int lines = std::max(1, static_cast<int>(box.height) / lineHeight);
+    const int width = static_cast<int>(box.width);
+    lblMessage->setString(engine::fitTextToLines(kFont, kMessageFontSize, text, width, lines));
+    while (lblMessage->getTextSize().height > box.height && lines > 1) {
+        --lines;
+        lblMessage->setString(engine::fitTextToLines(kFont, kMessageFontSize, text, width, lines));
     }
-    lblMessage->setString(start(lo));
 }
 
 void AllTimeBoardPopup::showRows(const std::vector<std::string>& names, const std::vector<long long>& scores,

@@ -99,6 +99,27 @@ std::string fitLineToWidth(const std::string& fontFile, int fontSize, const std:
     return fitLineToWidth(FontCache::font(fontFile, fontSize), line, maxWidth);
 }
 
+std::string fitTextToLines(const std::string& fontFile, int fontSize, const std::string& text, int wrapWidth,
+                           int maxLines) {
+    TTF_Font* font = FontCache::font(fontFile, fontSize);
+    std::string out =
+        text.size() > kMaxTextBytes ? text.substr(0, characterStart(text, kMaxTextBytes)) : text;
+    if (!font || wrapWidth <= 0 || maxLines <= 0) return out;
+    wrapWidth = std::min(wrapWidth, kMaxTextBitmapSide);
+    if (out.size() == text.size() && wrappedLinesEnd(font, out, wrapWidth, maxLines) == std::string::npos)
+        return out;
+    size_t end = wrappedLinesEnd(font, out, wrapWidth, maxLines);
+    out.resize(std::min(end, out.size()));
+    // Room for the ellipsis: whole characters off the end until it fits too.
+    for (;;) {
+        while (!out.empty() && (out.back() == ' ' || out.back() == '\n')) out.pop_back();
+        const std::string fitted = out + kEllipsis;
+        if (out.empty() || wrappedLinesEnd(font, fitted, wrapWidth, maxLines) == std::string::npos)
+            return fitted;
+        out.resize(characterStart(out, out.size() - 1));
+    }
+}
+
 std::string boundText(TTF_Font* font, const std::string& text, int wrapWidth) {
     std::string out =
         text.size() > kMaxTextBytes ? text.substr(0, characterStart(text, kMaxTextBytes)) : text;

@@ -24,6 +24,13 @@ std::string fitLineToWidth(_TTF_Font* font, const std::string& line, int maxWidt
 // cannot be opened.
 std::string fitLineToWidth(const std::string& fontFile, int fontSize, const std::string& line, int maxWidth);
 
+// `text` as it fits `maxLines` lines wrapped at `wrapWidth` pixels in a font file and size: the
+// whole text, or its longest start of whole characters that fits with "..." after it. Lines are
+// counted as if broken at any character; wrapping at spaces can take more, so a caller that
+// must fit checks the rendered height and asks again for a line fewer.
+std::string fitTextToLines(const std::string& fontFile, int fontSize, const std::string& text, int wrapWidth,
+                           int maxLines);
+
 // What of `text` is rendered: at most kMaxTextBytes, and at most as many lines as fit
 // kMaxTextBitmapSide, each line (unwrapped text) cut to kMaxTextBitmapSide wide. With a wrap
 // width the lines are counted as wrapped at that width.
