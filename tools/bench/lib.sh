@@ -119,7 +119,10 @@ server_stop() {
 # ---- wrk -------------------------------------------------------------------------------------
 
 # One wrk run; prints "rps=R p50=A p99=B errors=E" (latencies in ms; errors are socket errors
-# and non-2xx replies). Extra arguments go to wrk (-s script, ...).
+# and non-2xx replies), and for the posts "accepted=N refused=M replies=OK:N,Duplicate:D,...
+# resent=S" (each kind of reply counted; S posts went out again for a player of the same game
+# after their wrk thread ran out of players, and are answered "Duplicate"). Extra arguments go
+# to wrk (-s script, ...).
 wrk_run() {  # cpus threads connections seconds url [wrk args...]
   local cpus=$1 threads=$2 conns=$3 secs=$4 url=$5
   shift 5
@@ -131,8 +134,12 @@ wrk_run() {  # cpus threads connections seconds url [wrk args...]
     /Socket errors:/ { gsub(",", ""); err += $4 + $6 + $8 + $10 }
     /Non-2xx/ { err += $NF }
     /^ACCEPTED / { acc = $2; other = $3 }
+    /^REPLIES / { kinds = $2; for (i = 3; i <= NF; i++) kinds = kinds "," $i; gsub("=", ":", kinds) }
+    /^RESENT / { resent = $2 }
     END { printf "rps=%.0f p50=%.2f p99=%.2f errors=%d", rps, p50, p99, err
-          if (acc != "") printf " accepted=%d refused=%d", acc, other }' "$WORK/wrk.txt"
+          if (acc != "") printf " accepted=%d refused=%d", acc, other
+          if (kinds != "") printf " replies=%s", kinds
+          if (resent != "") printf " resent=%d", resent }' "$WORK/wrk.txt"
 }
 
 # A field of a "name=value ..." line.

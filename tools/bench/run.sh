@@ -120,6 +120,8 @@ http_backend() {  # name db state
       record "$name" "$cpus" "$round" PostScore \
         "$(measured "$cpus" "$SERVER_PID" -- "$WRK_CPUS" "$WRK_THREADS" "$CONNS" "$SECS" "http://127.0.0.1:$PORT/PostScore" -s tools/bench/wrk/post.lua)" \
         "$ngrps"
+      # What a post that was not "OK" said, one body per kind.
+      sed -n "s/^REPLY /ROUND backend=$name cores=$cpus round=$round op=PostScore reply=/p" "$WORK/wrk.txt"
       wait "$sidepid" || true
       cp "$WORK/side.txt" "$WORK/wrk.txt"
       local beside alone
