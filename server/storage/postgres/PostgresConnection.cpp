@@ -118,4 +118,19 @@ Transaction::~Transaction() {
     } catch (const StorageError&) {}
 }
 
+std::vector<std::int64_t> parseIntArray(const std::string& text) {
+    std::vector<std::int64_t> out;
+    const char* p = text.c_str();
+    while (*p) {
+        if (*p == '-' || (*p >= '0' && *p <= '9')) {
+            char* end = nullptr;
+            out.push_back(std::strtoll(p, &end, 10));
+            p = end;
+        } else {
+            ++p;
+        }
+    }
+    return out;
+}
+
 }  // namespace lustrax::server::pg

@@ -131,6 +131,9 @@ private:
 };
 using Lease = Pool::Lease;
 
+// An int8[] column in text form, "{1,2,3}", as {1, 2, 3}.
+std::vector<std::int64_t> parseIntArray(const std::string& text);
+
 // BEGIN ... COMMIT, rolled back when left by an exception.
 class Transaction {
 public:

@@ -150,22 +150,6 @@ SELECT COALESCE((SELECT best_score FROM verified_best WHERE player_id = $1), 0),
        COALESCE((SELECT best_gems FROM verified_best WHERE player_id = $1), 0),
        ARRAY(SELECT score FROM replays WHERE player_id = $1 AND outcome = 'verified' ORDER BY game DESC LIMIT $2))SQL"};
 
-// "{1,2,3}" (an int8[] in text form) -> {1, 2, 3}.
-std::vector<std::int64_t> parseIntArray(const std::string& text) {
-    std::vector<std::int64_t> out;
-    const char* p = text.c_str();
-    while (*p) {
-        if (*p == '-' || (*p >= '0' && *p <= '9')) {
-            char* end = nullptr;
-            out.push_back(std::strtoll(p, &end, 10));
-            p = end;
-        } else {
-            ++p;
-        }
-    }
-    return out;
-}
-
 // The keys of some replays as two bigint[] in text form.
 void addKeys(Args& args, const std::vector<WaitingReplay>& replays) {
     std::string players = "{", games = "{";
@@ -310,7 +294,7 @@ public:
         VerifiedFigures f;
         f.bestScore = r.integer(0, 0);
         f.bestGems = r.integer(0, 1);
-        f.recentScores = parseIntArray(r.text(0, 2));
+        f.recentScores = pg::parseIntArray(r.text(0, 2));
         std::reverse(f.recentScores.begin(), f.recentScores.end());
         return f;
     }

@@ -152,22 +152,6 @@ Player readPlayer(const Result& r, int row = 0) {
     return p;
 }
 
-// "{1,2,3}" (an int8[] in text form) -> {1, 2, 3}.
-std::vector<std::int64_t> parseIntArray(const std::string& text) {
-    std::vector<std::int64_t> out;
-    const char* p = text.c_str();
-    while (*p) {
-        if (*p == '-' || (*p >= '0' && *p <= '9')) {
-            char* end = nullptr;
-            out.push_back(std::strtoll(p, &end, 10));
-            p = end;
-        } else {
-            ++p;
-        }
-    }
-    return out;
-}
-
 class PostgresStorage final : public Storage {
 public:
     explicit PostgresStorage(std::string uri)
@@ -297,7 +281,7 @@ public:
         s.totalGems = r.integer(0, first + 2);
         s.bestScore = r.integer(0, first + 3);
         s.bestGems = r.integer(0, first + 4);
-        s.recentScores = parseIntArray(r.text(0, first + 5));
+        s.recentScores = pg::parseIntArray(r.text(0, first + 5));
         std::reverse(s.recentScores.begin(), s.recentScores.end());
         return s;
     }
