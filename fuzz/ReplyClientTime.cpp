@@ -8,16 +8,11 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/WallClock.h"
+#include "fuzz/FuzzRequire.h"
 #include "net/ServerApi.h"
 #include "platform/ClockCorrection.h"
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine::setLogSink([](const std::string&) {});

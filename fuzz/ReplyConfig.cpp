@@ -7,16 +7,11 @@
 
 #include "app/GameState.h"
 #include "engine/base/Log.h"
+#include "fuzz/FuzzRequire.h"
 #include "net/ServerApi.h"
 #include "platform/AllTimeBoardPopup.h"
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine::setLogSink([](const std::string&) {});

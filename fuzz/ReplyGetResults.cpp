@@ -11,17 +11,16 @@
 #include "app/User.h"
 #include "engine/base/WallClock.h"
 #include "fuzz/AppFixture.h"
+#include "fuzz/FuzzRequire.h"
 #include "net/ServerApi.h"
 #include "scenes/ResultRules.h"
 #include "scenes/ResultScene.h"
 #include "scenes/ScorePoster.h"
 #include "ui/LeaderboardCell.h"
 
-namespace {
+using fuzzsupport::require;
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+namespace {
 
 fuzzsupport::AppFixture* fixture = nullptr;
 ResultScene* scene = nullptr;

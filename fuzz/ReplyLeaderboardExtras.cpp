@@ -8,14 +8,13 @@
 #include "app/GameState.h"
 #include "engine/ui/Label.h"
 #include "fuzz/AppFixture.h"
+#include "fuzz/FuzzRequire.h"
 #include "net/ServerApi.h"
 #include "ui/LeaderboardCell.h"
 
-namespace {
+using fuzzsupport::require;
 
-void require(bool condition) {
-    if (!condition) std::abort();
-}
+namespace {
 
 fuzzsupport::AppFixture* fixture = nullptr;
 LeaderboardCell* cell = nullptr;

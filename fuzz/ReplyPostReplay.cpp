@@ -7,16 +7,11 @@
 #include <string>
 
 #include "engine/base/Log.h"
+#include "fuzz/FuzzRequire.h"
 #include "net/ServerApi.h"
 #include "scenes/ReplayPoster.h"
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     engine::setLogSink([](const std::string&) {});

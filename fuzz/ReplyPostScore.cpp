@@ -9,8 +9,11 @@
 #include "engine/base/Log.h"
 #include "engine/base/WallClock.h"
 #include "engine/director/Director.h"
+#include "fuzz/FuzzRequire.h"
 #include "net/ServerApi.h"
 #include "scenes/ScorePoster.h"
+
+using fuzzsupport::require;
 
 namespace {
 
@@ -21,10 +24,6 @@ struct Poster : ScorePoster {
 
 // Epoch second at cycle second `cycle` (UTC).
 constexpr long long epochAtCycle(int cycle) { return 1767261600LL + cycle - 120; }
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 ScorePoster::State stateAfter(const std::string& reply, int cycleSecond, bool& retrying) {
     engine::WallClock::setFixed(epochAtCycle(cycleSecond));

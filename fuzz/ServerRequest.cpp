@@ -18,11 +18,14 @@
 #include <string_view>
 #include <vector>
 
+#include "fuzz/FuzzRequire.h"
 #include "fuzz/FuzzTemp.h"
 #include "server/src/Api.h"
 #include "server/src/Crypto.h"
 #include "server/src/Log.h"
 #include "server/src/Schedule.h"
+
+using fuzzsupport::require;
 
 namespace {
 
@@ -46,10 +49,6 @@ struct Server {
 };
 
 Server* server = nullptr;
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 std::int64_t systemNowMs() { return Clock(0).nowMs(); }
 

@@ -17,16 +17,15 @@
 #include "app/User.h"
 #include "engine/base/Log.h"
 #include "engine/services/KeyValueStore.h"
+#include "fuzz/FuzzRequire.h"
 #include "fuzz/FuzzTemp.h"
+
+using fuzzsupport::require;
 
 namespace {
 
 const char* const KEYS[] = {"cnt_level_p", "cnt_gold_p",      "cnt_coin_p",      "score_p",
                             "cnt_life_p",  "IS_FIRSTPLAYING", "cnt_powerup_p_1", "MUSIC"};
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
 
 void writeRows(const std::string& path, FuzzedDataProvider& in) {
     sqlite3* db = nullptr;

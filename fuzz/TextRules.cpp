@@ -10,16 +10,11 @@
 
 #include "engine/ui/TextEditBuffer.h"
 #include "engine/ui/Utf8.h"
+#include "fuzz/FuzzRequire.h"
 #include "server/src/Names.h"
 #include "server/src/Text.h"
 
-namespace {
-
-void require(bool condition) {
-    if (!condition) std::abort();
-}
-
-}  // namespace
+using fuzzsupport::require;
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     namespace srv = lustrax::server;
