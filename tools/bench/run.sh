@@ -14,7 +14,7 @@
 # BENCH_CORE_SETS (the server's and nginx's cores, "0 0-1"), BENCH_ROUNDS (3), BENCH_SECONDS (5,
 # per wrk run), BENCH_CONNECTIONS (256), BENCH_WRK_CPUS (2-9), BENCH_SIDE_CPUS (10-11: the reads
 # beside the posts), BENCH_PG_CPUS (12-14), BENCH_POST_PLAYERS (200000 seeded players, each
-# posts once per round), BENCH_PLAYERS (the cycle steps, "5000 10000 15000"), BENCH_CYCLE_CPUS
+# posts once per round), BENCH_PLAYERS (the cycle steps, "5000 10000 12500 15000"), BENCH_CYCLE_CPUS
 # (the server's cores in the cycle, 0-1), BENCH_LOADGEN_CPUS (2-11), BENCH_PG_THREADS_PER_CORE (4:
 # the server's I/O threads per core on PostgreSQL, its default), BENCH_KEPT_PLAYERS (20000: the
 # players "CheckUser-kept" asks for in turn, each again within the cache time).
@@ -39,7 +39,7 @@ WRK_CPUS=${BENCH_WRK_CPUS:-2-9}
 SIDE_CPUS=${BENCH_SIDE_CPUS:-10-11}
 PCPU=${BENCH_PG_CPUS:-12-14}
 POST_PLAYERS=${BENCH_POST_PLAYERS:-200000}
-STEPS=${BENCH_PLAYERS:-"5000 10000 15000"}
+STEPS=${BENCH_PLAYERS:-"5000 10000 12500 15000"}
 CYCLE_CPUS=${BENCH_CYCLE_CPUS:-0-1}
 LCPU=${BENCH_LOADGEN_CPUS:-2-11}
 PG_THREADS_PER_CORE=${BENCH_PG_THREADS_PER_CORE:-4}
@@ -171,6 +171,20 @@ http_backend() {  # name db state
 
 # ---- cycle: players per cycle ------------------------------------------------------------------
 
+# The most a burst can carry on these cores: each player sends 100 GetLeaderboardExtras within the
+# ten seconds after 130, over the cycle's 4,000 connections, so players per cycle are bounded by a
+# tenth of the rate at which nginx answers the load generator's GETs at that many connections.
+cycle_ceiling() {
+  local workers figures
+  workers=$(taskset -c "$CYCLE_CPUS" nproc)
+  nginx_start "$CYCLE_CPUS" "$workers"
+  figures=$(taskset -c "$LCPU" "$LOADGEN" --url "http://127.0.0.1:$PORT" --hammer /GetLeaderboardExtras \
+    --duration "$SECS" --threads "$(taskset -c "$LCPU" nproc)" --connections 4000 | awk '$1 == "GET" { print $4 }')
+  nginx_stop
+  echo "SUMMARY nginx through the load generator, cores $CYCLE_CPUS, 4000 connections: ${figures:-0} requests/s," \
+    "a bound of $(( ${figures:-0} / 10 )) players per cycle"
+}
+
 cycle_backend() {  # name db state
   local name=$1 db=$2 state=$3 max=0 ahead=50
   local n_threads loadgen_threads
@@ -178,6 +192,13 @@ cycle_backend() {  # name db state
   [ "$name" = postgres ] && n_threads=$((n_threads * PG_THREADS_PER_CORE))
   loadgen_threads=$(taskset -c "$LCPU" nproc)
   echo "== lustrax-server on $name, cores $CYCLE_CPUS: the burst per client, growing players per cycle"
+  # The same hammer on one player's extras (a reply from memory), for the ratio to the ceiling.
+  server_start "$CYCLE_CPUS" "$n_threads" "$db" 0
+  local extras
+  extras=$(taskset -c "$LCPU" "$LOADGEN" --url "http://127.0.0.1:$PORT" --hammer "/GetLeaderboardExtras?n=bp0" \
+    --duration "$SECS" --threads "$loadgen_threads" --connections 4000 | awk '$1 == "GET" { print $4 }')
+  server_stop
+  echo "SUMMARY $name GetLeaderboardExtras through the load generator, 4000 connections: ${extras:-0} requests/s"
   for n in $STEPS; do
     server_start "$CYCLE_CPUS" "$n_threads" "$db" "$(offset_for "$ahead")"
     ahead=$((ahead + 1))
@@ -222,6 +243,7 @@ seed() {  # name db state
   echo "seeded $count players on $1 in $((SECONDS - started)) s"
 }
 
+if [[ " $PARTS " == *" cycle "* ]]; then cycle_ceiling; fi
 for backend in $BACKENDS; do
   [[ " $PARTS " == *" http "* || " $PARTS " == *" cycle "* ]] || break
   case $backend in
