@@ -17,7 +17,8 @@
 # posts once per round), BENCH_PLAYERS (the cycle steps, "5000 10000 12500 15000"), BENCH_CYCLE_CPUS
 # (the server's cores in the cycle, 0-1), BENCH_LOADGEN_CPUS (2-11), BENCH_PG_THREADS_PER_CORE (4:
 # the server's I/O threads per core on PostgreSQL, its default), BENCH_KEPT_PLAYERS (20000: the
-# players "CheckUser-kept" asks for in turn, each again within the cache time).
+# players "CheckUser-kept" asks for in turn, each again within the cache time), BENCH_HISTORY
+# ("60-200": the past games each seeded player has, as a regular player does; "0" for none).
 # Output: tables as it goes, and ROUND, MEDIAN, SUMMARY and CLIENT lines on standard output.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -44,6 +45,7 @@ CYCLE_CPUS=${BENCH_CYCLE_CPUS:-0-1}
 LCPU=${BENCH_LOADGEN_CPUS:-2-11}
 PG_THREADS_PER_CORE=${BENCH_PG_THREADS_PER_CORE:-4}
 KEPT_PLAYERS=${BENCH_KEPT_PLAYERS:-20000}
+HISTORY=${BENCH_HISTORY:-60-200}
 WRK_THREADS=$(taskset -c "$WRK_CPUS" nproc)
 SIDE_THREADS=$(taskset -c "$SIDE_CPUS" nproc)
 PORT=18480
@@ -233,14 +235,14 @@ seed() {  # name db state
   local count=$((POST_PLAYERS > most ? POST_PLAYERS : most))
   local started=$SECONDS
   if [ "$1" = sqlite ]; then
-    "$SEED" "sqlite:$SHM/bench.sqlite" "$count" bp "$3"
+    "$SEED" "sqlite:$SHM/bench.sqlite" "$count" bp "$3" "$HISTORY"
     cp "$SHM/bench.sqlite" "$WORK/bench.sqlite"
     rm -f "$SHM"/bench.sqlite*
   else
-    "$SEED" "$2" "$count" bp "$3"
+    "$SEED" "$2" "$count" bp "$3" "$HISTORY"
   fi
   SEEDED=$count
-  echo "seeded $count players on $1 in $((SECONDS - started)) s"
+  echo "seeded $count players on $1 ($HISTORY past games each) in $((SECONDS - started)) s"
 }
 
 if [[ " $PARTS " == *" cycle "* ]]; then cycle_ceiling; fi
