@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "tests/server/SqliteRowidLayout.h"
 #include "tests/server/StorageSuite.h"
 #include "tests/support/TempDir.h"
 
@@ -23,7 +24,8 @@ std::unique_ptr<lustrax::server::Storage> openSqlite(bool fresh) {
 void rewindSqlite(int version, const std::string& sql) {
     sqlite3* raw = nullptr;
     ASSERT_EQ(sqlite3_open(currentPath.c_str(), &raw), SQLITE_OK);
-    const std::string script = sql + "; PRAGMA user_version = " + std::to_string(version);
+    const std::string layout = version < ORDERED_LAYOUT_VERSION ? TO_ROWID_LAYOUT : "";
+    const std::string script = layout + sql + "; PRAGMA user_version = " + std::to_string(version);
     char* error = nullptr;
     EXPECT_EQ(sqlite3_exec(raw, script.c_str(), nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
     sqlite3_free(error);

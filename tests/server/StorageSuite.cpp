@@ -174,6 +174,13 @@ TEST_P(StorageTest, KeyHashesFindTheirPlayerAndOnlyTheNewestAreKept) {
     ASSERT_TRUE(db->findPlayerByKeyHash("b1"));
     EXPECT_EQ(db->findPlayerByKeyHash("b1")->id, b.id);
     EXPECT_FALSE(db->findPlayerByKeyHash(""));
+
+    // Keys added in the same millisecond: the ones added last are the newest.
+    Player c = makePlayer("Carol");
+    for (const char* k : {"c1", "c2", "c3"}) db->addKeyHash(c.id, k, 70, 2);
+    EXPECT_FALSE(db->findPlayerByKeyHash("c1"));
+    EXPECT_TRUE(db->findPlayerByKeyHash("c2"));
+    EXPECT_TRUE(db->findPlayerByKeyHash("c3"));
 }
 
 TEST_P(StorageTest, ARenewalHashIsOnePerPlayerAndCanBeDropped) {

@@ -145,6 +145,38 @@ INSERT INTO verify_totals (outcome, shard, replays, cpu_us, last_ms)
 SELECT outcome, 0, COUNT(*), SUM(cpu_us), MAX(decided_ms) FROM replays WHERE outcome <> '' GROUP BY outcome;
 UPDATE replays SET stream = x'' WHERE outcome = 'verified';
 )SQL",
+    // Client keys and scores stored in their keys' order, without a rowid tree beside them: a key
+    // is one descent instead of its index's and the table's, and a player's newest scores are one
+    // range of a leaf or two instead of a table look-up each. `added` keeps the order keys were
+    // added in (their rowid did), which breaks ties of created_ms. A key that is NULL (the old
+    // table let one in, and no query can ever find it) is left behind.
+    R"SQL(
+CREATE TABLE client_keys_ordered (
+  key_hash TEXT PRIMARY KEY,
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  created_ms INTEGER NOT NULL,
+  added INTEGER NOT NULL
+) WITHOUT ROWID;
+INSERT INTO client_keys_ordered (key_hash, player_id, created_ms, added)
+SELECT key_hash, player_id, created_ms, rowid FROM client_keys WHERE key_hash IS NOT NULL ORDER BY key_hash;
+DROP TABLE client_keys;
+ALTER TABLE client_keys_ordered RENAME TO client_keys;
+CREATE INDEX client_keys_by_player ON client_keys(player_id, created_ms, added);
+CREATE TABLE scores_ordered (
+  player_id INTEGER NOT NULL REFERENCES players(id),
+  game INTEGER NOT NULL,
+  score INTEGER NOT NULL,
+  gems INTEGER NOT NULL,
+  league INTEGER NOT NULL,
+  posted_ms INTEGER NOT NULL,
+  PRIMARY KEY (player_id, game)
+) WITHOUT ROWID;
+INSERT INTO scores_ordered (player_id, game, score, gems, league, posted_ms)
+SELECT player_id, game, score, gems, league, posted_ms FROM scores ORDER BY player_id, game;
+DROP TABLE scores;
+ALTER TABLE scores_ordered RENAME TO scores;
+CREATE INDEX scores_by_result ON scores(game, league, score DESC, posted_ms);
+)SQL",
 };
 const int REKEY_STEP = 3;
 
@@ -407,14 +439,15 @@ public:
         std::lock_guard lock(writeMutex_);
         Transaction t(writer_);
         {
-            Query q =
-                writer_.query("INSERT INTO client_keys (key_hash, player_id, created_ms) VALUES (?, ?, ?)");
+            Query q = writer_.query(
+                "INSERT INTO client_keys (key_hash, player_id, created_ms, added) VALUES (?1, ?2, ?3, "
+                "(SELECT COALESCE(MAX(added), 0) + 1 FROM client_keys WHERE player_id = ?2))");
             q.bind(keyHash).bind(playerId).bind(nowMs).exec();
         }
         {
             Query q = writer_.query(
                 "DELETE FROM client_keys WHERE player_id = ? AND key_hash NOT IN "
-                "(SELECT key_hash FROM client_keys WHERE player_id = ? ORDER BY created_ms DESC, rowid DESC "
+                "(SELECT key_hash FROM client_keys WHERE player_id = ? ORDER BY created_ms DESC, added DESC "
                 "LIMIT ?)");
             q.bind(playerId).bind(playerId).bind(keepNewest).exec();
         }
