@@ -18,7 +18,9 @@
 # (the server's cores in the cycle, 0-1), BENCH_LOADGEN_CPUS (2-11), BENCH_PG_THREADS_PER_CORE (4:
 # the server's I/O threads per core on PostgreSQL, its default), BENCH_KEPT_PLAYERS (20000: the
 # players "CheckUser-kept" asks for in turn, each again within the cache time), BENCH_HISTORY
-# ("60-200": the past games each seeded player has, as a regular player does; "0" for none).
+# ("60-200": the past games each seeded player has, as a regular player does; "0" for none),
+# BENCH_SQLITE_SEEDED ("FILE STATE": a file and state that lustrax-bench-seed made earlier for as
+# many players, copied instead of seeding again; seeding 200,000 histories takes minutes).
 # Output: tables as it goes, and ROUND, MEDIAN, SUMMARY and CLIENT lines on standard output.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
@@ -234,7 +236,15 @@ seed() {  # name db state
   local most=${STEPS##* }
   local count=$((POST_PLAYERS > most ? POST_PLAYERS : most))
   local started=$SECONDS
-  if [ "$1" = sqlite ]; then
+  if [ "$1" = sqlite ] && [ -n "${BENCH_SQLITE_SEEDED:-}" ]; then
+    local file state
+    read -r file state <<<"$BENCH_SQLITE_SEEDED"
+    cp "$file" "$WORK/bench.sqlite"
+    cp "$state" "$3"
+    SEEDED=$(wc -l <"$3")
+    echo "copied $file and its $SEEDED players (seeded earlier)"
+    return
+  elif [ "$1" = sqlite ]; then
     "$SEED" "sqlite:$SHM/bench.sqlite" "$count" bp "$3" "$HISTORY"
     cp "$SHM/bench.sqlite" "$WORK/bench.sqlite"
     rm -f "$SHM"/bench.sqlite*
