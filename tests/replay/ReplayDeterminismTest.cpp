@@ -1,14 +1,15 @@
 // A game is a function of its inputs: a table of recorded games (boards from a seed and random
 // ones, powerups, specials and bonus mode, a window's uneven frames, a stalled device in the
 // middle of a game, and the scripted player's game through the real screens against a real
-// server) replays from each stream to exactly its score and gems, with and without drawing,
-// again and again in one process.
+// server, with a crush in the frame its game ends) replays from each stream to exactly its score
+// and gems, with and without drawing, again and again in one process.
 #include <cmath>
 #include <ctime>
 #include <string>
 
 #include "app/GameData.h"
 #include "bot/ScriptedPlayer.h"
+#include "engine/base/RefPtr.h"
 #include "replay/ReplayGame.h"
 #include "scenes/LoadingScene.h"
 #include "scenes/ReplayPoster.h"
@@ -45,6 +46,7 @@ void PrintTo(const Recorded& r, std::ostream* os) { *os << r.name; }
 struct Live {
     int score = 0, gems = 0;  // before the level bonus
     bool sawBonusMode = false, sawSpecial = false, sawPowerup = false, sawStall = false;
+    bool crushedAsItEnded = false;  // points landed in the frame the game ended
     ReplayStream inputs;
 };
 
@@ -72,6 +74,25 @@ void observe(const GameScene* game, Live& live) {
     live.sawBonusMode |= game->isBonusMode();
 }
 
+// The cycle second the frame about to run reads (the game's own tick updates the shared clock).
+int cycleSecondOfNextFrame() {
+    GameTime probe = *GAMETIME;
+    probe.update();
+    return probe.nCycleTime;
+}
+
+// A player's touch on the board's group, taken as the next frame's touch: on its first cell, as
+// the scripted player picks (the group is counted from it, a special there included); false when
+// there is none at rest.
+bool touchAGroup(GameScene& game) {
+    if (game.getSolution().empty()) return false;
+    const Matrix cell = game.getSolution().front();
+    Gem* gem = game.gemAt(cell.x, cell.y);
+    if (!gem || !gem->isTouchable() || gem->getStatus() != STATUS_NORMAL) return false;
+    game.recordTouch(gem->getParent()->convertToWorldSpace(gem->getPosition()));
+    return true;
+}
+
 // The scripted player's game through the real screens, on an engine of its own.
 struct Screens : signintest::SignInFixture {
     void TestBody() override {}
@@ -96,21 +117,37 @@ struct Screens : signintest::SignInFixture {
         for (int frame = 0; !shown<ResultScene>() && bot.getState() == ScriptedPlayer::State::Playing;
              ++frame) {
             if (std::chrono::steady_clock::now() > until) break;
-            GameScene* game = app->findByType<GameScene>();
+            // Held through the step and read after it whatever its state: a frame takes its touches
+            // before the timer's tick, so points land in the frame that ends the game, and that
+            // frame hands the scene to the slide, where findByType no longer sees it.
+            engine::RefPtr<GameScene> game = app->findByType<GameScene>();
             double clockStep = 0;
             const float dt =
                 frameStep(r, frame, game && game->isGameRunning() ? elapsed : 0, stalled, clockStep);
             if (game && game->isGameRunning()) elapsed += dt;
             app->advanceWallClock(clockStep);
+            // The bot's taps reach the frame that ends the game only now and then; the test's own
+            // touch does every time, after a second's rest that lets every effect and fall end.
+            const int second = game && game->isGameRunning() ? cycleSecondOfNextFrame() : 0;
+            const bool handRests = second >= GAME_END_SECOND - 1;
+            const bool lastFrame = second >= GAME_END_SECOND;
+            const int scoreBefore = game ? game->getScore() : 0;
+            const bool touched = lastFrame && touchAGroup(*game);
             app->step(1, dt);
-            bot.update();
-            if (game && !game->isGameOver()) observe(game, live);
+            if (!handRests) bot.update();
+            if (game) observe(game.get(), live);
+            if (lastFrame) {
+                EXPECT_TRUE(game->isGameOver()) << "the clock read the end second, the game went on";
+                EXPECT_TRUE(touched) << "no group at rest in the last frame";
+                live.crushedAsItEnded = game->getScore() > scoreBefore;
+            }
             std::this_thread::sleep_for(std::chrono::microseconds(500));
         }
         EXPECT_EQ(bot.getState(), ScriptedPlayer::State::Playing) << bot.getFailure();
         ResultScene* result = shown<ResultScene>();
         EXPECT_NE(result, nullptr) << "the game did not end";
         EXPECT_EQ(bot.getGamesStarted(), 1);
+        EXPECT_TRUE(live.crushedAsItEnded) << "the last frame's touch landed no points";
         // What the result scene took over from the game scene is what it posts.
         if (result) {
             EXPECT_EQ(ResultScene::nGem, live.gems);
