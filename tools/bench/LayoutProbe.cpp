@@ -4,7 +4,8 @@
 // POSTS score posts of a new game for random players in batches of that size, with the pages each
 // post adds to the write-ahead log (emptied before each size, and no checkpoint runs meanwhile, so
 // its length is every page the commits wrote) and the time of a batch's commit, its fdatasync
-// included (put the copy on the disk the server uses).
+// included (put the copy on the disk the server uses); then the same again with the checkpoints
+// the server's writer runs between batches.
 //
 // STATE is lustrax-bench-seed's state file (name, e-mail, password, key per line).
 #include <sqlite3.h>
@@ -101,28 +102,39 @@ int main(int argc, char** argv) {
         const std::string wal = file + "-wal";
         std::int64_t game = 1'000'000'000;
         for (int batch : batches) {
-            std::shuffle(ids.begin(), ids.end(), rng);
-            const int n = std::min<int>(posts, static_cast<int>(ids.size()));
-            emptyLog(file);
-            double commit = 0;
-            int batchesRun = 0;
-            for (int from = 0; from < n; from += batch) {
-                std::vector<ScoreEntry> entries;
-                for (int i = from; i < std::min(n, from + batch); ++i) {
-                    std::int64_t score = 100 + static_cast<std::int64_t>(rng() % 3000);
-                    entries.push_back(ScoreEntry{ids[static_cast<std::size_t>(i)], game, score, score / 25,
-                                                 static_cast<int>(rng() % 6), game * 120000 + i});
+            // First with the log kept whole (its length is the pages written), then as the
+            // server's writer runs: the log copied back after each batch once it is full.
+            for (bool checkpointed : {false, true}) {
+                std::shuffle(ids.begin(), ids.end(), rng);
+                const int n = std::min<int>(posts, static_cast<int>(ids.size()));
+                emptyLog(file);
+                double commit = 0;
+                int batchesRun = 0;
+                for (int from = 0; from < n; from += batch) {
+                    std::vector<ScoreEntry> entries;
+                    for (int i = from; i < std::min(n, from + batch); ++i) {
+                        std::int64_t score = 100 + static_cast<std::int64_t>(rng() % 3000);
+                        entries.push_back(ScoreEntry{ids[static_cast<std::size_t>(i)], game, score,
+                                                     score / 25, static_cast<int>(rng() % 6),
+                                                     game * 120000 + i});
+                    }
+                    auto t0 = Clock::now();
+                    storage->recordScores(entries);
+                    if (checkpointed) storage->afterScoreBatch();
+                    commit += seconds(Clock::now() - t0);
+                    ++batchesRun;
                 }
-                auto t0 = Clock::now();
-                storage->recordScores(entries);
-                commit += seconds(Clock::now() - t0);
-                ++batchesRun;
-            }
-            std::int64_t grown = fileSize(wal);
-            std::printf("posts=%d batch=%d wal_pages_per_post=%.2f ms_per_batch=%.3f posts_per_s=%.0f\n", n,
-                        batch, static_cast<double>(grown) / WAL_FRAME / n, commit * 1000 / batchesRun,
+                if (checkpointed) {
+                    std::printf("posts=%d batch=%d with_checkpoints ms_per_batch=%.3f posts_per_s=%.0f\n", n,
+                                batch, commit * 1000 / batchesRun, n / commit);
+                } else {
+                    std::printf(
+                        "posts=%d batch=%d wal_pages_per_post=%.2f ms_per_batch=%.3f posts_per_s=%.0f\n", n,
+                        batch, static_cast<double>(fileSize(wal)) / WAL_FRAME / n, commit * 1000 / batchesRun,
                         n / commit);
-            ++game;
+                }
+                ++game;
+            }
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "lustrax-bench-layout: %s\n", e.what());
