@@ -30,6 +30,7 @@ struct Api::Call {
     std::optional<Player> player;        // the caller, as the route's key mode establishes it
     std::optional<PlayerStats> figures;  // the caller's, when its key brought them along
     std::shared_ptr<void> inFlight;      // held while a score post is on its way to the storage
+    std::string keyHashToRead;           // the caller's key, for the key reader to read
 
     // The caller, for a route whose key mode requires one.
     const Player& me() const {
@@ -76,6 +77,26 @@ ApiResponse unavailable() {
         refuse("The game's database is not answering; please try again in a moment.", 503, "Unavailable");
     r.error = true;
     return r;
+}
+
+ApiResponse expiredSignIn() {
+    return refuse("Your sign-in has expired; please sign in again.", 200, "Unauthorized");
+}
+
+// What `run` answers, or the refusal for what it threw: the storage failed, or a bug.
+template <typename Run>
+ApiResponse answerOf(std::string_view op, Run&& run) {
+    try {
+        return run();
+    } catch (const StorageError& e) {
+        logLine(LogLevel::Error, "event=storage_error op=" + logValue(op) + " error=" + logValue(e.what()));
+        return unavailable();
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, "event=handler_error op=" + logValue(op) + " error=" + logValue(e.what()));
+        ApiResponse r = refuse("The server could not do this now; please try again.", 500);
+        r.error = true;
+        return r;
+    }
 }
 
 constexpr int ALL_TIME_LIMIT = 100;
@@ -146,6 +167,9 @@ Api::Api(Storage& storage, Secret secret, Clock clock, ApiOptions options)
       signIns_(options_.signInBurst, options_.signInsPerMinute),
       writer_(storage_),
       hashing_(options_.hashThreads, options_.hashQueue) {
+    if (options_.batchedKeyReads)
+        reader_ = std::make_unique<KeyReader>(
+            [this](std::span<const std::string_view> keyHashes) { return readKeys(keyHashes); });
     setPublicUrls(options_.publicUrls);
 }
 
@@ -210,19 +234,10 @@ ApiResponse Api::handle(const ApiRequest& request) {
         r.op = "malformed";
         return r;
     }
-    Call call{request, std::move(*params), now, op, std::nullopt, std::nullopt, nullptr};
+    Call call{request, std::move(*params), now, op, std::nullopt, std::nullopt, nullptr, {}};
     const bool page = path == "/boards" || path == "/boards/player";
     if (page) call.op = op = "boards";
-    try {
-        r = page ? webPage(call) : dispatch(call);
-    } catch (const StorageError& e) {
-        logLine(LogLevel::Error, "event=storage_error op=" + logValue(op) + " error=" + logValue(e.what()));
-        r = unavailable();
-    } catch (const std::exception& e) {
-        logLine(LogLevel::Error, "event=handler_error op=" + logValue(op) + " error=" + logValue(e.what()));
-        r = refuse("The server could not do this now; please try again.", 500);
-        r.error = true;
-    }
+    r = answerOf(op, [&] { return page ? webPage(call) : dispatch(call); });
     if (r.op.empty()) r.op = op;
     return r;
 }
@@ -249,6 +264,7 @@ ApiResponse Api::dispatch(Call& call) {
         call.inFlight = std::shared_ptr<void>(nullptr, [this](void*) { --postsInFlight_; });
     }
     if (auto refusal = admit(route->policy, call)) return *refusal;
+    if (!call.keyHashToRead.empty()) return parkUntilKeyRead(*route, call);
     return route->handle(*this, call);
 }
 
@@ -269,6 +285,11 @@ std::optional<ApiResponse> Api::admit(const Policy& policy, Call& call) {
             if (auto refusal = checkSignInProof(call)) return refusal;
             break;
     }
+    if (!call.keyHashToRead.empty()) return std::nullopt;  // the rest once the key is read
+    return admitCaller(policy, call);
+}
+
+std::optional<ApiResponse> Api::admitCaller(const Policy& policy, Call& call) {
     // Every change counts, refused or not.
     if (policy.writeLimit && !writes_.allow("p" + std::to_string(call.me().id), call.nowMs))
         return refuse("Too many changes; please wait a minute.", 429);
@@ -278,10 +299,102 @@ std::optional<ApiResponse> Api::admit(const Policy& policy, Call& call) {
 std::optional<ApiResponse> Api::authenticate(Call& call, bool withFigures) {
     std::string_view key = call.get("k");
     if (key.empty()) return refuse("Please sign in first.", 200, "Unauthorized");
-    if (looksLikeClientKey(key))
-        call.player = playerByKey(hashClientKey(key), call.nowMs, withFigures ? &call.figures : nullptr);
-    if (!call.player) return refuse("Your sign-in has expired; please sign in again.", 200, "Unauthorized");
+    if (looksLikeClientKey(key)) {
+        std::string keyHash = hashClientKey(key);
+        if (withFigures && reader_ && !keptWithFigures(keyHash, call)) {
+            call.keyHashToRead = std::move(keyHash);
+            return std::nullopt;
+        }
+        if (!call.player)
+            call.player = playerByKey(keyHash, call.nowMs, withFigures ? &call.figures : nullptr);
+    }
+    if (!call.player) return expiredSignIn();
     return std::nullopt;
+}
+
+bool Api::keptWithFigures(const std::string& keyHash, Call& call) {
+    if (options_.replyCacheMs <= 0) return false;
+    auto hit = keys_.find(keyHash, call.nowMs);
+    if (!hit || changes_.changedSince(hit->player.id, hit->ticket)) return false;
+    auto figures = figures_.find(std::to_string(hit->player.id), call.nowMs);
+    if (!figures) return false;
+    call.player = std::move(hit->player);
+    call.figures = std::move(*figures);
+    return true;
+}
+
+// ---- keys read in batches -----------------------------------------------------------------
+
+// What a request waiting for its key keeps: its own copy of the request (the HTTP side's is
+// gone once handle() returns), its call and where its reply goes.
+struct Api::Parked {
+    Parked(const ApiRequest& r, Call& from, const Route& route)
+        : method(r.method),
+          path(r.path),
+          query(r.query),
+          body(r.body),
+          request{method, path, query, body, r.peer},
+          call{request,      std::move(from.params),   from.nowMs, std::move(from.op), std::nullopt,
+               std::nullopt, std::move(from.inFlight), {}},
+          route(route) {}
+    std::string method, path, query, body;
+    ApiRequest request;
+    Call call;
+    const Route& route;
+    std::shared_ptr<PendingReply> pending = std::make_shared<PendingReply>();
+};
+
+ApiResponse Api::parkUntilKeyRead(const Route& route, Call& call) {
+    auto parked = std::make_shared<Parked>(call.request, call, route);
+    ApiResponse later;
+    later.pending = parked->pending;
+    reader_->post(std::move(call.keyHashToRead),
+                  [this, parked](KeyReader::Found* found) { resume(*parked, found); });
+    return later;
+}
+
+// On the key reader's thread: the checks after the key and the handler, as handle() runs them.
+void Api::resume(Parked& parked, KeyReader::Found* found) {
+    Call& call = parked.call;
+    ApiResponse r = answerOf(call.op, [&] {
+        if (!found) return unavailable();  // the storage failed: nothing was done
+        if (!*found) return expiredSignIn();
+        call.player = std::move((*found)->player);
+        call.figures = std::move((*found)->stats);
+        if (auto refusal = admitCaller(parked.route.policy, call)) return *refusal;
+        return parked.route.handle(*this, call);
+    });
+    if (r.op.empty()) r.op = call.op;
+    if (r.pending) {
+        // A score: its reply comes once its batch is on the disk.
+        r.pending->then([outer = parked.pending](ApiResponse later) { outer->fulfil(std::move(later)); });
+        return;
+    }
+    parked.pending->fulfil(std::move(r));
+}
+
+std::vector<KeyReader::Found> Api::readKeys(std::span<const std::string_view> keyHashes) {
+    const std::int64_t nowMs = clock_.nowMs();
+    const bool cached = options_.replyCacheMs > 0;
+    // Taken before the read, as playerByKey takes them.
+    std::vector<std::uint64_t> kept;
+    if (cached) {
+        kept.reserve(keyHashes.size());
+        for (std::string_view h : keyHashes) kept.push_back(keys_.ticket(h));
+    }
+    const std::uint64_t ticket = changes_.ticket();
+    const std::uint64_t figuresTicket = figures_.anyTicket();
+    std::vector<KeyReader::Found> found = storage_.findPlayersAndStatsByKeyHashes(keyHashes, HISTORY);
+    for (std::size_t i = 0; i < found.size() && i < keyHashes.size(); ++i) {
+        if (!found[i]) continue;
+        Storage::KeyedPlayer& both = *found[i];
+        countVerifiedOnly(both.player.id, both.stats);
+        if (!cached) continue;
+        figures_.putUnlessInvalidated(std::to_string(both.player.id), both.stats, nowMs,
+                                      nowMs + options_.replyCacheMs, figuresTicket);
+        keys_.put(keyHashes[i], KeptKey{both.player, ticket}, nowMs, nowMs + options_.replyCacheMs, kept[i]);
+    }
+    return found;
 }
 
 // The proof names the player it was made for; "n" must be that player's name.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "server/src/ChangeStamps.h"
 #include "server/src/Clock.h"
 #include "server/src/Crypto.h"
+#include "server/src/KeyReader.h"
 #include "server/src/PendingReply.h"
 #include "server/src/RateLimiter.h"
 #include "server/src/ReplyCache.h"
@@ -46,6 +48,10 @@ struct ApiOptions {
     // board and each player's best, the rating and so the league. SubmitScore raises nothing.
     // Off unless a verifier runs, or boards and ratings would stand still.
     bool verifiedScores = false;
+    // CheckUser and PostScore whose key is not kept in memory wait for the key reader, which reads
+    // the keys of many such requests with one storage call, instead of reading theirs on the I/O
+    // thread. Faster on PostgreSQL (an I/O thread would wait for each round trip).
+    bool batchedKeyReads = false;
 };
 
 struct ApiRequest {
@@ -106,6 +112,7 @@ public:
     ApiResponse handle(const ApiRequest& request);
     // Returns once every reply still pending has been fulfilled.
     void flush() {
+        if (reader_) reader_->flush();  // before the writer: a PostScore whose key was read posts to it
         hashing_.flush();
         writer_.flush();
     }
@@ -119,8 +126,19 @@ public:
 
 private:
     ApiResponse dispatch(Call& call);
-    // The policy's refusal, or nullopt with call.player set as the key mode says.
+    // The policy's refusal, or nullopt with call.player set as the key mode says (or, for a key
+    // the key reader is to read, call.keyHashToRead, and the checks after the key still to run).
     std::optional<ApiResponse> admit(const Policy& policy, Call& call);
+    // The policy's checks that need the caller: the write limit.
+    std::optional<ApiResponse> admitCaller(const Policy& policy, Call& call);
+    // A request waiting for the key reader, and what runs once its key is read.
+    struct Parked;
+    ApiResponse parkUntilKeyRead(const Route& route, Call& call);
+    void resume(Parked& parked, KeyReader::Found* found);
+    // The key reader's batch: the keys' players and figures read with one storage call, and kept.
+    std::vector<KeyReader::Found> readKeys(std::span<const std::string_view> keyHashes);
+    // The caller's player and figures when both are kept in memory.
+    bool keptWithFigures(const std::string& keyHash, Call& call);
     ApiResponse config();
     ApiResponse signIn(Call& call);
     ApiResponse renewSignIn(Call& call, std::string_view name, std::string_view token);
@@ -194,9 +212,11 @@ private:
     ExpiringCache<KeptKey> keys_{100000};
     ChangeStamps changes_;  // keys dropped and profiles changed here
     std::atomic<int> postsInFlight_{0};
-    // Last: they call back into the members above until they have stopped.
+    // Last: they call back into the members above until they have stopped (the key reader's
+    // callbacks post to the writer, so it stops first).
     ScoreWriter writer_;
     WorkPool hashing_;
+    std::unique_ptr<KeyReader> reader_;  // with batchedKeyReads
 };
 
 }  // namespace lustrax::server

@@ -53,6 +53,10 @@ Each option can also be set by the environment variable named after it.
   --reply-cache-ms N        how long GetLeaderboardExtras and closed games' GetResults replies
                             are served from memory; 0 turns it off (LUSTRAX_REPLY_CACHE_MS;
                             default 2000)
+  --key-reads MODE          how CheckUser and PostScore read a key not kept in memory: batched
+                            (a reader thread reads the keys of many requests at once) or direct
+                            (each on its I/O thread) (LUSTRAX_KEY_READS; default batched on
+                            PostgreSQL, direct on SQLite)
   --trusted-proxy ADDR      a reverse proxy whose X-Forwarded-For names the client; repeat for
                             several (LUSTRAX_TRUSTED_PROXY, separated by spaces or commas)
   --hash-threads N          threads that hash sign-in passwords (LUSTRAX_HASH_THREADS;
@@ -85,6 +89,7 @@ struct Settings {
     long long clockOffsetMs = 0;
     long long verifiedScores = 0;
     std::string playDir;
+    std::string keyReads;  // "batched", "direct", or "": the back end's default
     long long hashThreads = 0, hashQueue = 0;
 };
 
@@ -115,6 +120,7 @@ const Option OPTIONS[] = {
     {"--verified-all-time", "LUSTRAX_VERIFIED_ALL_TIME", nullptr, &Settings::verifiedScores},
     {"--verified-scores", "LUSTRAX_VERIFIED_SCORES", nullptr, &Settings::verifiedScores},
     {"--play-dir", "LUSTRAX_PLAY_DIR", &Settings::playDir},
+    {"--key-reads", "LUSTRAX_KEY_READS", &Settings::keyReads},
     {"--hash-threads", "LUSTRAX_HASH_THREADS", nullptr, &Settings::hashThreads},
     {"--hash-queue", "LUSTRAX_HASH_QUEUE", nullptr, &Settings::hashQueue},
 };
@@ -247,6 +253,8 @@ int main(int argc, char** argv) {
     }
     if (s.signinsPerMinute < 0 || s.writesPerMinute < 0) usageError("rates cannot be negative");
     if (s.replyCacheMs < 0 || s.replyCacheMs > 60000) usageError("--reply-cache-ms must be 0..60000");
+    if (!s.keyReads.empty() && s.keyReads != "batched" && s.keyReads != "direct")
+        usageError("--key-reads must be batched or direct");
     http.threads = static_cast<int>(s.threads);
     // On PostgreSQL an I/O thread waits for every round trip to the database; more of them than
     // cores keep the cores busy meanwhile.
@@ -294,6 +302,9 @@ int main(int argc, char** argv) {
         apiOptions.signInsPerMinute = static_cast<double>(s.signinsPerMinute);
         apiOptions.writesPerMinute = static_cast<double>(s.writesPerMinute);
         apiOptions.replyCacheMs = s.replyCacheMs;
+        // Measured (tools/bench/RESULTS.md): batches win where a read is a round trip.
+        const bool postgres = s.db.rfind("postgres", 0) == 0;
+        apiOptions.batchedKeyReads = s.keyReads.empty() ? postgres : s.keyReads == "batched";
         apiOptions.hashThreads = static_cast<int>(s.hashThreads);
         apiOptions.hashQueue = static_cast<std::size_t>(s.hashQueue);
         Clock clock(s.clockOffsetMs);

@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -144,7 +145,12 @@ public:
     // The key's player and that player's figures (as stats(id, recent) gives them), read at one
     // moment: one read transaction, one round trip. nullopt for an unknown key.
     struct KeyedPlayer;
-    virtual std::optional<KeyedPlayer> findPlayerAndStatsByKeyHash(std::string_view keyHash, int recent) = 0;
+    std::optional<KeyedPlayer> findPlayerAndStatsByKeyHash(std::string_view keyHash, int recent);
+    // The same for many keys at once, one result per key in order (a repeated key answered each
+    // time, an unknown one nullopt): one read transaction on SQLite, one round trip on PostgreSQL
+    // for the lot.
+    virtual std::vector<std::optional<KeyedPlayer>> findPlayersAndStatsByKeyHashes(
+        std::span<const std::string_view> keyHashes, int recent) = 0;
 
     // --- sign-in renewal tokens (only their hashes; one per player) ---------------------------------
     // Stores the player's token hash in place of the one before, which stops working.
@@ -197,6 +203,11 @@ struct Storage::KeyedPlayer {
     Player player;
     PlayerStats stats;
 };
+
+inline std::optional<Storage::KeyedPlayer> Storage::findPlayerAndStatsByKeyHash(std::string_view keyHash,
+                                                                                int recent) {
+    return std::move(findPlayersAndStatsByKeyHashes({&keyHash, 1}, recent).front());
+}
 
 // Opens the SQLite database at path (created when missing; WAL mode) and migrates it.
 std::unique_ptr<Storage> openSqliteStorage(const std::string& path);

@@ -14,7 +14,8 @@ struct Reply {
     std::string s, msg;
 };
 
-class ApiRoutes : public ::testing::Test {
+// Each case runs with the keys read where the request is and with the key reader.
+class ApiRoutes : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         initCrypto();
@@ -31,6 +32,7 @@ protected:
     std::unique_ptr<Api> api(double writeBurst = 20) {
         ApiOptions options;
         options.publicUrls = {"http://127.0.0.1:1"};
+        options.batchedKeyReads = GetParam();
         options.writeBurst = writeBurst;
         return std::make_unique<Api>(*storage_, Secret(std::string(32, 'x')), Clock(), options);
     }
@@ -62,7 +64,7 @@ bool needsKey(const Api::Route& route) {
     return route.policy.key == Api::KeyMode::Required || route.policy.key == Api::KeyMode::SignInProof;
 }
 
-TEST_F(ApiRoutes, EveryRowThatNeedsAKeyRefusesACallWithoutOneOrWithAWrongOne) {
+TEST_P(ApiRoutes, EveryRowThatNeedsAKeyRefusesACallWithoutOneOrWithAWrongOne) {
     auto a = api();
     int rows = 0;
     for (const Api::Route& route : Api::routes()) {
@@ -86,7 +88,7 @@ TEST_F(ApiRoutes, EveryRowThatNeedsAKeyRefusesACallWithoutOneOrWithAWrongOne) {
     EXPECT_GE(rows, 14);  // the game's player operations and the platform's SubmitScore
 }
 
-TEST_F(ApiRoutes, EveryVersionedRowRefusesAnOldClientBeforeLookingAtTheKey) {
+TEST_P(ApiRoutes, EveryVersionedRowRefusesAnOldClientBeforeLookingAtTheKey) {
     auto a = api();
     int rows = 0;
     for (const Api::Route& route : Api::routes()) {
@@ -102,7 +104,7 @@ TEST_F(ApiRoutes, EveryVersionedRowRefusesAnOldClientBeforeLookingAtTheKey) {
     EXPECT_GE(rows, 2);  // CheckUser, SetTagline
 }
 
-TEST_F(ApiRoutes, EveryWritingRowCountsAgainstTheWriteLimitAndNoOtherRowDoes) {
+TEST_P(ApiRoutes, EveryWritingRowCountsAgainstTheWriteLimitAndNoOtherRowDoes) {
     auto a = api(0);
     int writes = 0;
     for (const Api::Route& route : Api::routes()) {
@@ -121,5 +123,8 @@ TEST_F(ApiRoutes, EveryWritingRowCountsAgainstTheWriteLimitAndNoOtherRowDoes) {
     }
     EXPECT_GE(writes, 8);
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyReads, ApiRoutes, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Batched" : "Direct"; });
 
 }  // namespace

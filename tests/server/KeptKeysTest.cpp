@@ -19,7 +19,8 @@ struct Reply {
     std::string s, msg, tl, k, proof;
 };
 
-class KeptKeys : public ::testing::Test {
+// Each case runs with the keys read where the request is and with the key reader.
+class KeptKeys : public ::testing::TestWithParam<bool> {
 protected:
     void SetUp() override {
         initCrypto();
@@ -35,6 +36,7 @@ protected:
     std::unique_ptr<Api> api(std::int64_t cacheMs) {
         ApiOptions options;
         options.publicUrls = {"http://127.0.0.1:1"};
+        options.batchedKeyReads = GetParam();
         options.replyCacheMs = cacheMs;
         options.signInsPerMinute = 1000;
         options.signInBurst = 1000;
@@ -84,7 +86,7 @@ protected:
 
 const char* const EXPIRED = "Your sign-in has expired; please sign in again.";
 
-TEST_F(KeptKeys, AKeyThisInstanceDropsIsRefusedAtOnce) {
+TEST_P(KeptKeys, AKeyThisInstanceDropsIsRefusedAtOnce) {
     auto a = api(60000);
     ASSERT_EQ(checkUser(*a, key_).s, "OK");  // now kept
     std::string newest;
@@ -95,14 +97,14 @@ TEST_F(KeptKeys, AKeyThisInstanceDropsIsRefusedAtOnce) {
     EXPECT_EQ(checkUser(*a, newest).s, "OK");
 }
 
-TEST_F(KeptKeys, ATaglineSetHereShowsInTheKeptPlayerAtOnce) {
+TEST_P(KeptKeys, ATaglineSetHereShowsInTheKeptPlayerAtOnce) {
     auto a = api(60000);
     ASSERT_EQ(checkUser(*a, key_).tl, "");
     ASSERT_EQ(call(*a, "POST", "/SetTagline", "v=17&k=" + key_ + "&m=hello").s, "OK");
     EXPECT_EQ(checkUser(*a, key_).tl, "hello");
 }
 
-TEST_F(KeptKeys, AKeyDroppedPastThisInstanceWorksUntilTheCacheTimeIsOver) {
+TEST_P(KeptKeys, AKeyDroppedPastThisInstanceWorksUntilTheCacheTimeIsOver) {
     auto kept = api(60000);
     auto brief = api(300);
     auto none = api(0);
@@ -115,7 +117,7 @@ TEST_F(KeptKeys, AKeyDroppedPastThisInstanceWorksUntilTheCacheTimeIsOver) {
     EXPECT_EQ(checkUser(*kept, key_).s, "OK");
 }
 
-TEST_F(KeptKeys, AnUnknownKeyIsLookedUpEveryTime) {
+TEST_P(KeptKeys, AnUnknownKeyIsLookedUpEveryTime) {
     auto a = api(60000);
     const std::string later = newClientKey();
     EXPECT_EQ(checkUser(*a, later).msg, EXPIRED);
@@ -123,5 +125,8 @@ TEST_F(KeptKeys, AnUnknownKeyIsLookedUpEveryTime) {
     storage_->addKeyHash(aliceId_, hashClientKey(later), 5, 8);
     EXPECT_EQ(checkUser(*a, later).s, "OK");
 }
+
+INSTANTIATE_TEST_SUITE_P(KeyReads, KeptKeys, ::testing::Bool(),
+                         [](const auto& info) { return info.param ? "Batched" : "Direct"; });
 
 }  // namespace

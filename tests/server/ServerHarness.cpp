@@ -82,6 +82,45 @@ HttpReply rawRequest(int port, const std::string& bytes, int timeoutMs) {
     return r;
 }
 
+std::vector<HttpReply> rawReplies(int port, const std::string& bytes, int timeoutMs) {
+    std::vector<HttpReply> replies;
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return replies;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        ::close(fd);
+        return replies;
+    }
+    std::size_t sent = 0;
+    while (sent < bytes.size()) {
+        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+        if (n <= 0) break;
+        sent += static_cast<std::size_t>(n);
+    }
+    std::string data;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    char buf[65536];
+    while (std::chrono::steady_clock::now() < deadline) {
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, 50) <= 0) continue;
+        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        data.append(buf, static_cast<std::size_t>(n));
+    }
+    ::close(fd);
+    for (;;) {
+        HttpReply r;
+        if (!parseReply(data, r)) break;
+        data.erase(0, r.head.size() + 4 + r.body.size());
+        replies.push_back(std::move(r));
+    }
+    if (!data.empty()) replies.push_back(HttpReply{0, data, ""});  // a reply cut short
+    return replies;
+}
+
 HttpReply get(int port, const std::string& target) {
     return rawRequest(port, "GET " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
 }

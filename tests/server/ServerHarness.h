@@ -23,6 +23,9 @@ struct HttpReply {
 
 // Sends the bytes as they are and reads until the server closes or the reply is complete.
 HttpReply rawRequest(int port, const std::string& bytes, int timeoutMs = 5000);
+// Sends the bytes as they are (several requests, say) and reads until the server closes: the
+// replies in the order they came; a reply cut short comes last with status 0.
+std::vector<HttpReply> rawReplies(int port, const std::string& bytes, int timeoutMs = 5000);
 HttpReply get(int port, const std::string& target);
 HttpReply post(int port, const std::string& target, const std::string& body);
 

@@ -249,6 +249,58 @@ TEST_P(StorageTest, AKeysPlayerComesWithTheSameFiguresAsStats) {
     EXPECT_FALSE(db->findPlayerAndStatsByKeyHash("nobody", 50));
 }
 
+// Many keys read at once answer each key as the single read does, in the order asked: known and
+// unknown keys mixed, a key asked for twice, and key texts that mean something in an array literal.
+TEST_P(StorageTest, KeysReadInOneBatchAnswerEachKeyInOrder) {
+    Player a = makePlayer("Alice"), b = makePlayer("Bob"), c = makePlayer("Carol");
+    db->setTagline(b.id, "hey");
+    const std::string odd[] = {"q\"uote", "back\\slash", "com,ma", "{brace}", "NULL"};
+    db->addKeyHash(a.id, "ka", 1, 8);
+    db->addKeyHash(b.id, "kb", 1, 8);
+    db->addKeyHash(b.id, "kb2", 2, 8);
+    for (const std::string& k : odd) db->addKeyHash(c.id, k, 3, 8);
+    for (int game = 1; game <= 3; ++game) db->recordScore({a.id, game, 100 * game, game, 0, game});
+    db->recordScore({b.id, 2, 70, 7, 0, 9});
+
+    struct Case {
+        std::string_view key;
+        std::int64_t player;  // 0: unknown
+    };
+    const std::vector<Case> cases = {
+        {"kb", b.id},   {"nobody", 0}, {"ka", a.id},   {"kb", b.id},   {"kb2", b.id},
+        {odd[0], c.id}, {"", 0},       {odd[1], c.id}, {odd[2], c.id}, {odd[3], c.id},
+        {odd[4], c.id}, {"ka", a.id},  {"\"kb\"", 0},  {"kb,ka", 0},
+    };
+    std::vector<std::string_view> keys;
+    for (const Case& k : cases) keys.push_back(k.key);
+    for (int recent : {50, 2}) {
+        auto found = db->findPlayersAndStatsByKeyHashes(keys, recent);
+        ASSERT_EQ(found.size(), cases.size());
+        for (std::size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE("key " + std::string(cases[i].key) + ", recent " + std::to_string(recent));
+            if (cases[i].player == 0) {
+                EXPECT_FALSE(found[i]);
+                continue;
+            }
+            ASSERT_TRUE(found[i]);
+            EXPECT_EQ(found[i]->player.id, cases[i].player);
+            auto alone = db->findPlayerAndStatsByKeyHash(cases[i].key, recent);
+            ASSERT_TRUE(alone);
+            EXPECT_EQ(found[i]->player.name, alone->player.name);
+            EXPECT_EQ(found[i]->player.tagline, alone->player.tagline);
+            EXPECT_EQ(found[i]->stats.games, alone->stats.games);
+            EXPECT_EQ(found[i]->stats.totalScore, alone->stats.totalScore);
+            EXPECT_EQ(found[i]->stats.bestScore, alone->stats.bestScore);
+            EXPECT_EQ(found[i]->stats.bestGems, alone->stats.bestGems);
+            EXPECT_EQ(found[i]->stats.recentScores, alone->stats.recentScores);
+        }
+        EXPECT_EQ(found[2]->stats.recentScores, recent == 2 ? (std::vector<std::int64_t>{200, 300})
+                                                            : (std::vector<std::int64_t>{100, 200, 300}));
+        EXPECT_EQ(found[0]->player.tagline, "hey");
+    }
+    EXPECT_TRUE(db->findPlayersAndStatsByKeyHashes({}, 50).empty());
+}
+
 // Several players' posts committed together: each entry keeps its own result, a repeat inside
 // the batch counts as a duplicate like one stored before, and the totals add up per player.
 TEST_P(StorageTest, ABatchOfScoresCommitsTogetherWithOneResultPerEntry) {

@@ -133,4 +133,19 @@ std::vector<std::int64_t> parseIntArray(const std::string& text) {
     return out;
 }
 
+std::string textArray(std::span<const std::string_view> values) {
+    std::string out = "{";
+    for (std::string_view v : values) {
+        if (out.size() > 1) out += ',';
+        out += '"';
+        for (char ch : v) {
+            if (ch == '"' || ch == '\\') out += '\\';
+            out += ch;
+        }
+        out += '"';
+    }
+    out += '}';
+    return out;
+}
+
 }  // namespace lustrax::server::pg

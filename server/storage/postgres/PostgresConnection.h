@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -133,6 +134,8 @@ using Lease = Pool::Lease;
 
 // An int8[] column in text form, "{1,2,3}", as {1, 2, 3}.
 std::vector<std::int64_t> parseIntArray(const std::string& text);
+// A text[] parameter in text form: every element quoted, so any text stays one element.
+std::string textArray(std::span<const std::string_view> values);
 
 // BEGIN ... COMMIT, rolled back when left by an exception.
 class Transaction {

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <vector>
 
 #include "server/storage/Storage.h"
@@ -59,6 +60,13 @@ const Statement PLAYER_AND_STATS_BY_KEY{
     "p.total_gems, p.best_score, p.best_gems, "
     "ARRAY(SELECT score FROM scores WHERE player_id = p.id ORDER BY game DESC LIMIT $2) "
     "FROM client_keys k JOIN players p ON p.id = k.player_id WHERE k.key_hash = $1"};
+// The same for a batch of keys in one round trip; the key closes each row, to match it back.
+const Statement PLAYERS_AND_STATS_BY_KEYS{
+    "players_and_stats_by_keys",
+    "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms, p.games, p.total_score, "
+    "p.total_gems, p.best_score, p.best_gems, "
+    "ARRAY(SELECT score FROM scores WHERE player_id = p.id ORDER BY game DESC LIMIT $2), k.key_hash "
+    "FROM client_keys k JOIN players p ON p.id = k.player_id WHERE k.key_hash = ANY($1::text[])"};
 const Statement SET_RENEWAL{"set_renewal",
                             "INSERT INTO renewals (player_id, token_hash, created_ms) VALUES ($1, $2, $3) "
                             "ON CONFLICT (player_id) DO UPDATE SET token_hash = excluded.token_hash, "
@@ -211,11 +219,26 @@ public:
         return onePlayer(PLAYER_BY_KEY, Args() << keyHash);
     }
 
-    std::optional<KeyedPlayer> findPlayerAndStatsByKeyHash(std::string_view keyHash, int recent) override {
+    std::vector<std::optional<KeyedPlayer>> findPlayersAndStatsByKeyHashes(
+        std::span<const std::string_view> keyHashes, int recent) override {
+        std::vector<std::optional<KeyedPlayer>> out(keyHashes.size());
+        if (keyHashes.empty()) return out;
         Lease c(pool_);
-        Result r = c->run(PLAYER_AND_STATS_BY_KEY, Args() << keyHash << std::max(recent, 0));
-        if (r.rows() == 0) return std::nullopt;
-        KeyedPlayer out{readPlayer(r), readStats(r, 7)};
+        if (keyHashes.size() == 1) {
+            Result r = c->run(PLAYER_AND_STATS_BY_KEY, Args() << keyHashes[0] << std::max(recent, 0));
+            if (r.rows() > 0) out[0] = KeyedPlayer{readPlayer(r), readStats(r, 0, 7)};
+            return out;
+        }
+        Result r =
+            c->run(PLAYERS_AND_STATS_BY_KEYS, Args() << pg::textArray(keyHashes) << std::max(recent, 0));
+        std::unordered_map<std::string, int> rowOf;
+        rowOf.reserve(static_cast<std::size_t>(r.rows()));
+        for (int row = 0; row < r.rows(); ++row) rowOf.emplace(r.text(row, 13), row);
+        for (std::size_t i = 0; i < keyHashes.size(); ++i) {
+            auto it = rowOf.find(std::string(keyHashes[i]));
+            if (it != rowOf.end())
+                out[i] = KeyedPlayer{readPlayer(r, it->second), readStats(r, it->second, 7)};
+        }
         return out;
     }
 
@@ -270,18 +293,18 @@ public:
         Lease c(pool_);
         Result r = c->run(STATS, Args() << playerId << std::max(recent, 0));
         if (r.rows() == 0) return PlayerStats();
-        return readStats(r, 0);
+        return readStats(r, 0, 0);
     }
 
-    // The totals and the history's array from column `first` on, of the first row.
-    static PlayerStats readStats(const Result& r, int first) {
+    // The totals and the history's array from column `first` on, of one row.
+    static PlayerStats readStats(const Result& r, int row, int first) {
         PlayerStats s;
-        s.games = r.integer(0, first);
-        s.totalScore = r.integer(0, first + 1);
-        s.totalGems = r.integer(0, first + 2);
-        s.bestScore = r.integer(0, first + 3);
-        s.bestGems = r.integer(0, first + 4);
-        s.recentScores = pg::parseIntArray(r.text(0, first + 5));
+        s.games = r.integer(row, first);
+        s.totalScore = r.integer(row, first + 1);
+        s.totalGems = r.integer(row, first + 2);
+        s.bestScore = r.integer(row, first + 3);
+        s.bestGems = r.integer(row, first + 4);
+        s.recentScores = pg::parseIntArray(r.text(row, first + 5));
         std::reverse(s.recentScores.begin(), s.recentScores.end());
         return s;
     }

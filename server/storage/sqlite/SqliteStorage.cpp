@@ -464,21 +464,37 @@ public:
         return readPlayer(q);
     }
 
-    std::optional<KeyedPlayer> findPlayerAndStatsByKeyHash(std::string_view keyHash, int recent) override {
+    std::vector<std::optional<KeyedPlayer>> findPlayersAndStatsByKeyHashes(
+        std::span<const std::string_view> keyHashes, int recent) override {
+        std::vector<std::optional<KeyedPlayer>> out(keyHashes.size());
+        if (keyHashes.empty()) return out;
+        // A key asked for twice in one batch (one player's requests side by side) is read once.
+        std::unordered_map<std::string_view, std::size_t> first;
+        if (keyHashes.size() > 1) first.reserve(keyHashes.size());
         Reader r(*this);
+        // One transaction for the batch: its locks and its snapshot are taken once.
         ReadTransaction t(*r);
-        KeyedPlayer out;
-        {
-            Query q = r->query(
-                "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms, p.games, "
-                "p.total_score, p.total_gems, p.best_score, p.best_gems "
-                "FROM client_keys k JOIN players p ON p.id = k.player_id WHERE k.key_hash = ?");
-            q.bind(keyHash);
-            if (!q.step()) return std::nullopt;
-            out.player = readPlayer(q);
-            readTotals(q, 7, out.stats);
+        for (std::size_t i = 0; i < keyHashes.size(); ++i) {
+            if (keyHashes.size() > 1) {
+                auto [it, fresh] = first.emplace(keyHashes[i], i);
+                if (!fresh) {
+                    out[i] = out[it->second];
+                    continue;
+                }
+            }
+            {
+                Query q = r->query(
+                    "SELECT p.id, p.name, p.email, p.tagline, p.country, p.image_url, p.created_ms, p.games, "
+                    "p.total_score, p.total_gems, p.best_score, p.best_gems "
+                    "FROM client_keys k JOIN players p ON p.id = k.player_id WHERE k.key_hash = ?");
+                q.bind(keyHashes[i]);
+                if (!q.step()) continue;
+                KeyedPlayer& found = out[i].emplace();
+                found.player = readPlayer(q);
+                readTotals(q, 7, found.stats);
+            }
+            readRecent(*r, out[i]->player.id, recent, out[i]->stats);
         }
-        readRecent(*r, out.player.id, recent, out.stats);
         return out;
     }
 

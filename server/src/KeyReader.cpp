@@ -1,0 +1,79 @@
+// The key reader's thread: take what is queued, read it with one storage call, answer each request.
+#include "server/src/KeyReader.h"
+
+#include "server/src/Log.h"
+#include "server/src/WakeBatch.h"
+
+namespace lustrax::server {
+
+KeyReader::KeyReader(Read read, std::size_t maxBatch)
+    : read_(std::move(read)), maxBatch_(maxBatch > 0 ? maxBatch : 1), thread_([this] { run(); }) {}
+
+KeyReader::~KeyReader() {
+    {
+        std::lock_guard lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+}
+
+void KeyReader::post(std::string keyHash, Done done) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(Item{std::move(keyHash), std::move(done)});
+    }
+    wake_.notify_one();
+}
+
+void KeyReader::flush() {
+    std::unique_lock lock(mutex_);
+    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+}
+
+std::vector<KeyReader::Found> KeyReader::read(const std::vector<Item>& batch) {
+    std::vector<std::string_view> hashes;
+    hashes.reserve(batch.size());
+    for (const Item& item : batch) hashes.push_back(item.keyHash);
+    try {
+        std::vector<Found> found = read_(hashes);
+        if (found.size() == batch.size()) return found;
+        logLine(LogLevel::Error,
+                "event=storage_error op=key_reads batch=" + std::to_string(batch.size()) +
+                    " error=" + logValue("one result per key expected, got " + std::to_string(found.size())));
+    } catch (const std::exception& e) {
+        logLine(LogLevel::Error, "event=storage_error op=key_reads batch=" + std::to_string(batch.size()) +
+                                     " error=" + logValue(e.what()));
+    }
+    return {};
+}
+
+void KeyReader::run() {
+    std::vector<Item> batch;
+    for (;;) {
+        {
+            std::unique_lock lock(mutex_);
+            busy_ = false;
+            if (queue_.empty()) idle_.notify_all();
+            wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+            if (queue_.empty()) return;  // stopping, and nothing left
+            if (queue_.size() <= maxBatch_) {
+                batch.swap(queue_);
+            } else {
+                auto end = queue_.begin() + static_cast<std::ptrdiff_t>(maxBatch_);
+                batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(end));
+                queue_.erase(queue_.begin(), end);
+            }
+            busy_ = true;
+        }
+        std::vector<Found> found = read(batch);
+        {
+            WakeBatch oneWakeUpPerLoop;
+            for (std::size_t i = 0; i < batch.size(); ++i) batch[i].done(found.empty() ? nullptr : &found[i]);
+        }
+        // The callbacks (and what they hold) go before the next batch is waited for.
+        batch.clear();
+    }
+}
+
+}  // namespace lustrax::server
