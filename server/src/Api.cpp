@@ -169,7 +169,8 @@ Api::Api(Storage& storage, Secret secret, Clock clock, ApiOptions options)
       hashing_(options_.hashThreads, options_.hashQueue) {
     if (options_.batchedKeyReads)
         reader_ = std::make_unique<KeyReader>(
-            [this](std::span<const std::string_view> keyHashes) { return readKeys(keyHashes); });
+            [this](std::span<const std::string_view> keyHashes) { return readKeys(keyHashes); },
+            options_.keyReaderThreads);
     setPublicUrls(options_.publicUrls);
 }
 

@@ -52,6 +52,7 @@ struct ApiOptions {
     // the keys of many such requests with one storage call, instead of reading theirs on the I/O
     // thread. Faster on PostgreSQL (an I/O thread would wait for each round trip).
     bool batchedKeyReads = false;
+    std::size_t keyReaderThreads = 0;  // 0: one per core this process may run on, at most 4
 };
 
 struct ApiRequest {

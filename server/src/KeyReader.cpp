@@ -1,21 +1,39 @@
 // The key reader's thread: take what is queued, read it with one storage call, answer each request.
 #include "server/src/KeyReader.h"
 
+#include <sched.h>
+
+#include <algorithm>
+
 #include "server/src/Log.h"
 #include "server/src/WakeBatch.h"
 
 namespace lustrax::server {
 
-KeyReader::KeyReader(Read read, std::size_t maxBatch)
-    : read_(std::move(read)), maxBatch_(maxBatch > 0 ? maxBatch : 1), thread_([this] { run(); }) {}
+namespace {
+
+std::size_t coresOfThisProcess() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+}
+
+}  // namespace
+
+KeyReader::KeyReader(Read read, std::size_t threads, std::size_t maxBatch)
+    : read_(std::move(read)), maxBatch_(maxBatch > 0 ? maxBatch : 1) {
+    const std::size_t n = threads > 0 ? threads : std::min<std::size_t>(coresOfThisProcess(), 4);
+    for (std::size_t i = 0; i < n; ++i) threads_.emplace_back([this] { run(); });
+}
 
 KeyReader::~KeyReader() {
     {
         std::lock_guard lock(mutex_);
         stopping_ = true;
     }
-    wake_.notify_one();
-    thread_.join();
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
 }
 
 void KeyReader::post(std::string keyHash, Done done) {
@@ -28,7 +46,7 @@ void KeyReader::post(std::string keyHash, Done done) {
 
 void KeyReader::flush() {
     std::unique_lock lock(mutex_);
-    idle_.wait(lock, [&] { return queue_.empty() && !busy_; });
+    idle_.wait(lock, [&] { return queue_.empty() && busy_ == 0; });
 }
 
 std::vector<KeyReader::Found> KeyReader::read(const std::vector<Item>& batch) {
@@ -50,11 +68,13 @@ std::vector<KeyReader::Found> KeyReader::read(const std::vector<Item>& batch) {
 
 void KeyReader::run() {
     std::vector<Item> batch;
+    bool reading = false;
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            busy_ = false;
-            if (queue_.empty()) idle_.notify_all();
+            if (reading) --busy_;
+            reading = false;
+            if (queue_.empty() && busy_ == 0) idle_.notify_all();
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return;  // stopping, and nothing left
             if (queue_.size() <= maxBatch_) {
@@ -64,7 +84,8 @@ void KeyReader::run() {
                 batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(end));
                 queue_.erase(queue_.begin(), end);
             }
-            busy_ = true;
+            ++busy_;
+            reading = true;
         }
         std::vector<Found> found = read(batch);
         {

@@ -1,9 +1,11 @@
-// The players of client keys and their figures read in batches by one thread of its own, for the
+// The players of client keys and their figures read in batches by threads of their own, for the
 // requests that need their caller's figures when the key is not kept in memory: whatever arrives
 // while a batch is read goes into the next one, so under load many requests share one read (one
 // SQLite read transaction, one PostgreSQL round trip) and the I/O threads never wait for the
-// storage. Each request's callback runs on the reader's thread once its batch is read, or has
-// failed; the replies a batch's callbacks fulfil wake each event loop once.
+// storage. Each request's callback runs on the reader thread that read its batch, or found the
+// storage failing; the replies a batch's callbacks fulfil wake each event loop once. A few
+// threads (one per core) read batches side by side, so that on several cores the reading and the
+// handlers after it are not one core's work.
 #pragma once
 #include <condition_variable>
 #include <cstddef>
@@ -28,7 +30,8 @@ public:
     // `found` is null when the storage failed and nothing was read.
     using Done = std::function<void(Found* found)>;
 
-    explicit KeyReader(Read read, std::size_t maxBatch = 1024);
+    // threads 0: one per core this process may run on, at most 4.
+    explicit KeyReader(Read read, std::size_t threads = 1, std::size_t maxBatch = 1024);
     // Reads and answers what is queued, then stops.
     ~KeyReader();
     KeyReader(const KeyReader&) = delete;
@@ -53,9 +56,9 @@ private:
     std::condition_variable wake_;
     std::condition_variable idle_;
     std::vector<Item> queue_;
-    bool busy_ = false;
+    std::size_t busy_ = 0;  // threads reading or answering a batch
     bool stopping_ = false;
-    std::thread thread_;
+    std::vector<std::thread> threads_;
 };
 
 }  // namespace lustrax::server

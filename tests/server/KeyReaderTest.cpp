@@ -161,6 +161,33 @@ TEST_F(KeyReaderTest, AReaderThatGoesAwayReadsAndAnswersWhatWasQueued) {
     for (std::size_t i = 0; i <= QUEUED; ++i) EXPECT_EQ(got[i], Got(ids_[i % 2])) << i;
 }
 
+// Several reader threads on one queue: every request is answered once, with its own player, and
+// flush() waits for the batches still being read by any of them.
+TEST_F(KeyReaderTest, SeveralReaderThreadsAnswerEveryRequestOnce) {
+    constexpr std::size_t POSTERS = 6, EACH = 300;
+    std::vector<std::atomic<int>> answers(POSTERS * EACH);
+    std::vector<std::atomic<std::int64_t>> players(POSTERS * EACH);
+    KeyReader reader(readFromStorage(), 4);
+    const std::string hashes[] = {hashClientKey(keys_[0]), hashClientKey(keys_[1])};
+    std::vector<std::thread> posters;
+    for (std::size_t t = 0; t < POSTERS; ++t) {
+        posters.emplace_back([&, t] {
+            for (std::size_t i = t * EACH; i < (t + 1) * EACH; ++i) {
+                reader.post(hashes[i % 2], [&, i](KeyReader::Found* found) {
+                    players[i] = found && *found ? (*found)->player.id : -1;
+                    ++answers[i];
+                });
+            }
+        });
+    }
+    for (auto& t : posters) t.join();
+    reader.flush();
+    for (std::size_t i = 0; i < answers.size(); ++i) {
+        ASSERT_EQ(answers[i].load(), 1) << i;
+        ASSERT_EQ(players[i].load(), ids_[i % 2]) << i;
+    }
+}
+
 // ---- through the Api ------------------------------------------------------------------------
 
 struct Reply {
