@@ -50,7 +50,8 @@ struct ApiOptions {
     bool verifiedScores = false;
     // CheckUser and PostScore whose key is not kept in memory wait for the key reader, which reads
     // the keys of many such requests with one storage call, instead of reading theirs on the I/O
-    // thread. Faster on PostgreSQL (an I/O thread would wait for each round trip).
+    // thread (lustrax-server's default: faster on both back ends; on PostgreSQL an I/O thread
+    // would wait for each round trip).
     bool batchedKeyReads = false;
     std::size_t keyReaderThreads = 0;  // 0: one per core this process may run on, at most 4
 };

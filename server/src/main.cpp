@@ -54,9 +54,8 @@ Each option can also be set by the environment variable named after it.
                             are served from memory; 0 turns it off (LUSTRAX_REPLY_CACHE_MS;
                             default 2000)
   --key-reads MODE          how CheckUser and PostScore read a key not kept in memory: batched
-                            (a reader thread reads the keys of many requests at once) or direct
-                            (each on its I/O thread) (LUSTRAX_KEY_READS; default batched on
-                            PostgreSQL, direct on SQLite)
+                            (reader threads read the keys of many requests at once) or direct
+                            (each on its I/O thread) (LUSTRAX_KEY_READS; default batched)
   --trusted-proxy ADDR      a reverse proxy whose X-Forwarded-For names the client; repeat for
                             several (LUSTRAX_TRUSTED_PROXY, separated by spaces or commas)
   --hash-threads N          threads that hash sign-in passwords (LUSTRAX_HASH_THREADS;
@@ -89,7 +88,7 @@ struct Settings {
     long long clockOffsetMs = 0;
     long long verifiedScores = 0;
     std::string playDir;
-    std::string keyReads;  // "batched", "direct", or "": the back end's default
+    std::string keyReads = "batched";  // or "direct"
     long long hashThreads = 0, hashQueue = 0;
 };
 
@@ -253,7 +252,7 @@ int main(int argc, char** argv) {
     }
     if (s.signinsPerMinute < 0 || s.writesPerMinute < 0) usageError("rates cannot be negative");
     if (s.replyCacheMs < 0 || s.replyCacheMs > 60000) usageError("--reply-cache-ms must be 0..60000");
-    if (!s.keyReads.empty() && s.keyReads != "batched" && s.keyReads != "direct")
+    if (s.keyReads != "batched" && s.keyReads != "direct")
         usageError("--key-reads must be batched or direct");
     http.threads = static_cast<int>(s.threads);
     // On PostgreSQL an I/O thread waits for every round trip to the database; more of them than
@@ -302,9 +301,8 @@ int main(int argc, char** argv) {
         apiOptions.signInsPerMinute = static_cast<double>(s.signinsPerMinute);
         apiOptions.writesPerMinute = static_cast<double>(s.writesPerMinute);
         apiOptions.replyCacheMs = s.replyCacheMs;
-        // Measured (tools/bench/RESULTS.md): batches win where a read is a round trip.
-        const bool postgres = s.db.rfind("postgres", 0) == 0;
-        apiOptions.batchedKeyReads = s.keyReads.empty() ? postgres : s.keyReads == "batched";
+        // Faster on both back ends, measured in tools/bench/RESULTS.md; direct stays for comparison.
+        apiOptions.batchedKeyReads = s.keyReads == "batched";
         apiOptions.hashThreads = static_cast<int>(s.hashThreads);
         apiOptions.hashQueue = static_cast<std::size_t>(s.hashQueue);
         Clock clock(s.clockOffsetMs);
