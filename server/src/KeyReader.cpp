@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "server/src/Log.h"
+#include "server/src/TakeBatch.h"
 #include "server/src/WakeBatch.h"
 
 namespace lustrax::server {
@@ -77,13 +78,7 @@ void KeyReader::run() {
             if (queue_.empty() && busy_ == 0) idle_.notify_all();
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return;  // stopping, and nothing left
-            if (queue_.size() <= maxBatch_) {
-                batch.swap(queue_);
-            } else {
-                auto end = queue_.begin() + static_cast<std::ptrdiff_t>(maxBatch_);
-                batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(end));
-                queue_.erase(queue_.begin(), end);
-            }
+            takeBatch(queue_, maxBatch_, batch);
             ++busy_;
             reading = true;
         }

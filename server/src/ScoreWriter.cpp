@@ -2,6 +2,7 @@
 #include "server/src/ScoreWriter.h"
 
 #include "server/src/Log.h"
+#include "server/src/TakeBatch.h"
 #include "server/src/WakeBatch.h"
 
 namespace lustrax::server {
@@ -70,13 +71,7 @@ void ScoreWriter::run() {
             if (queue_.empty()) idle_.notify_all();
             wake_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
             if (queue_.empty()) return;  // stopping, and nothing left
-            if (queue_.size() <= maxBatch_) {
-                batch.swap(queue_);
-            } else {
-                auto end = queue_.begin() + static_cast<std::ptrdiff_t>(maxBatch_);
-                batch.assign(std::make_move_iterator(queue_.begin()), std::make_move_iterator(end));
-                queue_.erase(queue_.begin(), end);
-            }
+            takeBatch(queue_, maxBatch_, batch);
             busy_ = true;
         }
         entries.clear();

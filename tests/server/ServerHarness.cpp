@@ -46,19 +46,18 @@ bool parseReply(const std::string& data, HttpReply& r) {
     return true;
 }
 
-}  // namespace
-
-HttpReply rawRequest(int port, const std::string& bytes, int timeoutMs) {
-    HttpReply r;
+// A connection to the local server with `bytes` sent on it (as much as the server takes); -1 when
+// it cannot connect.
+int connectAndSend(int port, const std::string& bytes) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0) return r;
+    if (fd < 0) return -1;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(static_cast<uint16_t>(port));
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return r;
+        return -1;
     }
     std::size_t sent = 0;
     while (sent < bytes.size()) {
@@ -66,6 +65,15 @@ HttpReply rawRequest(int port, const std::string& bytes, int timeoutMs) {
         if (n <= 0) break;  // the server may hang up on a bad request before reading it all
         sent += static_cast<std::size_t>(n);
     }
+    return fd;
+}
+
+}  // namespace
+
+HttpReply rawRequest(int port, const std::string& bytes, int timeoutMs) {
+    HttpReply r;
+    int fd = connectAndSend(port, bytes);
+    if (fd < 0) return r;
     std::string data;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buf[65536];
@@ -84,22 +92,8 @@ HttpReply rawRequest(int port, const std::string& bytes, int timeoutMs) {
 
 std::vector<HttpReply> rawReplies(int port, const std::string& bytes, int timeoutMs) {
     std::vector<HttpReply> replies;
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    int fd = connectAndSend(port, bytes);
     if (fd < 0) return replies;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(static_cast<uint16_t>(port));
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-        ::close(fd);
-        return replies;
-    }
-    std::size_t sent = 0;
-    while (sent < bytes.size()) {
-        ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
-        if (n <= 0) break;
-        sent += static_cast<std::size_t>(n);
-    }
     std::string data;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buf[65536];
