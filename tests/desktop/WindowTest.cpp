@@ -17,6 +17,7 @@
 #include "engine/ui/FontCache.h"
 #include "engine/ui/Label.h"
 #include "engine/ui/TextField.h"
+#include "tests/support/GradientPicture.h"
 #include "tests/support/TempDir.h"
 
 namespace {
@@ -371,6 +372,16 @@ engine::Scene* makePictureScene() {
     return scene;
 }
 
+// A kW x kH window without audio, one frame per step whatever the clock says.
+engine::WindowConfig pictureWindow() {
+    engine::WindowConfig config;
+    config.width = kW;
+    config.height = kH;
+    config.audio = false;
+    config.fixedFrameTime = true;
+    return config;
+}
+
 TEST(WindowPictureTest, WindowedCaptureMatchesHeadlessPicture) {
     if (!runsWithDisplay()) return;
     const testsupport::TempDir dir("lustrax-window");
@@ -378,12 +389,7 @@ TEST(WindowPictureTest, WindowedCaptureMatchesHeadlessPicture) {
     const std::string movedFile = dir / "headless-moved.png";
     {
         engine::SdlApp app;
-        engine::WindowConfig config;
-        config.width = kW;
-        config.height = kH;
-        config.audio = false;
-        config.fixedFrameTime = true;
-        ASSERT_TRUE(app.open(config));
+        ASSERT_TRUE(app.open(pictureWindow()));
         Director::getInstance()->runWithScene(makePictureScene());
         bool ok = false;
         app.run(2);
@@ -434,12 +440,7 @@ TEST(WindowPictureTest, FramesDrawnWhereTheyChangedMatchTheFrameDrawnWhole) {
     const std::string retained = dir / "retained.png", whole = dir / "whole.png";
     {
         engine::SdlApp app;
-        engine::WindowConfig config;
-        config.width = kW;
-        config.height = kH;
-        config.audio = false;
-        config.fixedFrameTime = true;
-        ASSERT_TRUE(app.open(config));
+        ASSERT_TRUE(app.open(pictureWindow()));
         ASSERT_TRUE(app.renderer()->isRetained());
         engine::Scene* scene = makePictureScene();
         Director::getInstance()->runWithScene(scene);
@@ -480,32 +481,14 @@ TEST(WindowPictureTest, FramesDrawnWhereTheyChangedMatchTheFrameDrawnWhole) {
 TEST(WindowPictureTest, AnOpaquePictureLooksTheSameUnblended) {
     if (!runsWithDisplay()) return;
     const testsupport::TempDir dir("lustrax-window-opaque");
-    auto picture = [](bool hole) {
-        std::vector<uint8_t> rgba(64 * 48 * 4);
-        for (int y = 0; y < 48; ++y)
-            for (int x = 0; x < 64; ++x) {
-                uint8_t* p = &rgba[(size_t(y) * 64 + x) * 4];
-                p[0] = uint8_t(x * 4);
-                p[1] = uint8_t(255 - y * 5);
-                p[2] = uint8_t((x * y) % 256);
-                p[3] = 255;
-            }
-        if (hole) rgba[3] = 0;
-        return engine::Texture::createWithPixels(64, 48, std::move(rgba));
-    };
     std::vector<std::string> shots;
     std::vector<Vec2> corners;  // each sprite's top-left corner, where the transparent texel is
     for (bool hole : {false, true}) {
         engine::SdlApp app;
-        engine::WindowConfig config;
-        config.width = kW;
-        config.height = kH;
-        config.audio = false;
-        config.fixedFrameTime = true;
-        ASSERT_TRUE(app.open(config));
+        ASSERT_TRUE(app.open(pictureWindow()));
         auto* scene = engine::Scene::create();
         scene->addChild(engine::LayerColor::create(engine::Color4B(200, 40, 120, 255)));
-        engine::Texture* texture = picture(hole);
+        engine::Texture* texture = testsupport::gradientPicture(hole);
         ASSERT_EQ(texture->isOpaque(), !hole);
         const float rotations[] = {0, 0, 33};
         const float scales[] = {1, 2.5f, 1.2f};

@@ -9,6 +9,7 @@
 
 #include "CoreFixture.h"
 #include "engine/render/Renderer.h"
+#include "tests/support/GradientPicture.h"
 #include "tests/support/TempDir.h"
 
 using namespace engine;
@@ -218,33 +219,13 @@ INSTANTIATE_TEST_SUITE_P(Scales, StretchedSprite,
                                            StretchCase{600, 1100, 1.6875f, 1.6901f, false},
                                            StretchCase{600, 1100, 1.6875f, 1.6901f, true}));
 
-namespace {
-
-// A picture with soft colour gradients, fully opaque; `holeAtCorner` makes its top-left texel
-// transparent, so that it is drawn blended.
-Texture* opaqueOrNearly(bool holeAtCorner) {
-    std::vector<uint8_t> rgba(64 * 48 * 4);
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 64; ++x) {
-            uint8_t* p = &rgba[(size_t(y) * 64 + x) * 4];
-            p[0] = uint8_t(x * 4);
-            p[1] = uint8_t(255 - y * 5);
-            p[2] = uint8_t((x * y) % 256);
-            p[3] = 255;
-        }
-    if (holeAtCorner) rgba[3] = 0;
-    return Texture::createWithPixels(64, 48, std::move(rgba));
-}
-
-}  // namespace
-
 // An opaque picture at full opacity is drawn without blending (a software rasteriser then never
 // reads the destination): the pixels are those of the same picture blended, scaled, turned,
 // stretched or half transparent alike.
 TEST_F(RenderTest, AnOpaquePictureDrawnWithoutBlendingLooksAsBlended) {
     scene->addChild(LayerColor::create(Color4B(200, 40, 120, 255)));
-    Texture* opaque = opaqueOrNearly(false);
-    Texture* nearly = opaqueOrNearly(true);
+    Texture* opaque = testsupport::gradientPicture(false);
+    Texture* nearly = testsupport::gradientPicture(true);
     ASSERT_TRUE(opaque->isOpaque());
     ASSERT_FALSE(nearly->isOpaque());
     struct Place {

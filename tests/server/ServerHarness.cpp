@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 
@@ -68,12 +69,8 @@ int connectAndSend(int port, const std::string& bytes) {
     return fd;
 }
 
-}  // namespace
-
-HttpReply rawRequest(int port, const std::string& bytes, int timeoutMs) {
-    HttpReply r;
-    int fd = connectAndSend(port, bytes);
-    if (fd < 0) return r;
+// What the server sends on `fd` until it hangs up, `enough` says so or the time is up; closes fd.
+std::string receive(int fd, int timeoutMs, const std::function<bool(const std::string&)>& enough) {
     std::string data;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     char buf[65536];
@@ -83,10 +80,20 @@ HttpReply rawRequest(int port, const std::string& bytes, int timeoutMs) {
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
         data.append(buf, static_cast<std::size_t>(n));
-        if (parseReply(data, r)) break;
+        if (enough(data)) break;
     }
-    parseReply(data, r);
     ::close(fd);
+    return data;
+}
+
+}  // namespace
+
+HttpReply rawRequest(int port, const std::string& bytes, int timeoutMs) {
+    HttpReply r;
+    int fd = connectAndSend(port, bytes);
+    if (fd < 0) return r;
+    std::string data = receive(fd, timeoutMs, [&r](const std::string& got) { return parseReply(got, r); });
+    parseReply(data, r);
     return r;
 }
 
@@ -94,17 +101,7 @@ std::vector<HttpReply> rawReplies(int port, const std::string& bytes, int timeou
     std::vector<HttpReply> replies;
     int fd = connectAndSend(port, bytes);
     if (fd < 0) return replies;
-    std::string data;
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    char buf[65536];
-    while (std::chrono::steady_clock::now() < deadline) {
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 50) <= 0) continue;
-        ssize_t n = ::recv(fd, buf, sizeof buf, 0);
-        if (n <= 0) break;
-        data.append(buf, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
+    std::string data = receive(fd, timeoutMs, [](const std::string&) { return false; });
     for (;;) {
         HttpReply r;
         if (!parseReply(data, r)) break;
